@@ -1,0 +1,61 @@
+# The framework's modules are compiled once, into one static library that every
+# other target links. Its include folders and definitions are re-exported so
+# that linking it is all a target needs.
+pkg_check_modules(ZELO_CODECS REQUIRED IMPORTED_TARGET
+    vorbisfile vorbisenc vorbis ogg flac libpng libjpeg zlib)
+pkg_check_modules(ZELO_LINUX_GUI REQUIRED IMPORTED_TARGET freetype2 fontconfig alsa)
+
+add_library(zelo_juce STATIC)
+_juce_initialise_target(zelo_juce VERSION ${PROJECT_VERSION})
+
+target_link_libraries(zelo_juce
+    PRIVATE
+        juce::juce_core
+        juce::juce_events
+        juce::juce_data_structures
+        juce::juce_graphics
+        juce::juce_gui_basics
+        juce::juce_gui_extra
+        juce::juce_opengl
+        juce::juce_audio_basics
+        juce::juce_audio_devices
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+        juce::juce_audio_utils
+        juce::juce_dsp
+        juce::juce_recommended_config_flags
+    PUBLIC
+        PkgConfig::ZELO_CODECS
+        PkgConfig::ZELO_LINUX_GUI
+        Threads::Threads
+        ${CMAKE_DL_LIBS}
+        GL)
+
+target_compile_definitions(zelo_juce
+    PUBLIC
+        JUCE_STANDALONE_APPLICATION=1
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_JACK=1
+        JUCE_ALSA=1
+        JUCE_USE_FLAC=1
+        JUCE_USE_OGGVORBIS=1
+        JUCE_PLUGINHOST_VST3=0
+        JUCE_PLUGINHOST_LV2=0
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+target_include_directories(zelo_juce INTERFACE
+    $<TARGET_PROPERTY:zelo_juce,INCLUDE_DIRECTORIES>)
+target_compile_definitions(zelo_juce INTERFACE
+    $<TARGET_PROPERTY:zelo_juce,COMPILE_DEFINITIONS>)
+
+# The framework's own sources are not ours to warn about.
+target_compile_options(zelo_juce PRIVATE -w)
+
+# Project-wide warnings for our own targets.
+function(zelo_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()

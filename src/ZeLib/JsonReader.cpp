@@ -1,0 +1,84 @@
+#include "ZeLib/JsonReader.h"
+
+#include "ZeLib/Log.h"
+
+namespace Zelo::ZeLib
+{
+
+int jsonNestingDepth (const juce::String& text, int limit)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    bool escaped = false;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+
+        switch (c)
+        {
+            case '"': inString = true; break;
+            case '[':
+            case '{':
+                if (++depth > deepest)
+                {
+                    deepest = depth;
+                    if (deepest > limit)
+                        return deepest;
+                }
+                break;
+            case ']':
+            case '}':
+                if (depth > 0)
+                    --depth;
+                break;
+            default: break;
+        }
+    }
+    return deepest;
+}
+
+bool parseJson (const juce::String& text, juce::var& result, juce::String* error)
+{
+    result = juce::var();
+
+    const auto bytes = text.getNumBytesAsUTF8();
+    if (bytes > JsonLimits::maxBytes)
+    {
+        log ("ERROR: JSON text of {} bytes is larger than the {} bytes allowed", bytes, JsonLimits::maxBytes);
+        if (error != nullptr)
+            *error = "too large";
+        return false;
+    }
+
+    if (jsonNestingDepth (text) > JsonLimits::maxDepth)
+    {
+        log ("ERROR: JSON text is nested deeper than {} levels", JsonLimits::maxDepth);
+        if (error != nullptr)
+            *error = "nested too deeply";
+        return false;
+    }
+
+    const auto parsed = juce::JSON::parse (text, result);
+    if (parsed.failed())
+    {
+        if (error != nullptr)
+            *error = parsed.getErrorMessage();
+        result = juce::var();
+        return false;
+    }
+    return true;
+}
+
+} // namespace Zelo::ZeLib

@@ -1,0 +1,28 @@
+#pragma once
+
+// Every reader of this system's JSON goes through here. The framework's
+// recursive parser overflows the stack on text nested some tens of thousands
+// deep, so depth and size are checked before it runs.
+
+#include <juce_core/juce_core.h>
+
+namespace Zelo::ZeLib
+{
+
+struct JsonLimits
+{
+    static constexpr int maxDepth = 512;
+    static constexpr size_t maxBytes = 64u * 1024u * 1024u;
+};
+
+// Nesting depth of arrays and objects in a JSON text (brackets inside strings
+// do not count). Stops counting once limit is passed.
+int jsonNestingDepth (const juce::String& text, int limit = JsonLimits::maxDepth);
+
+// Parses text into result. Text that is too large or too deeply nested is
+// refused with an "ERROR: " line and not parsed; a syntax error returns false
+// with the parser's message in error (no line is written for it, callers
+// report in their own words).
+bool parseJson (const juce::String& text, juce::var& result, juce::String* error = nullptr);
+
+} // namespace Zelo::ZeLib
