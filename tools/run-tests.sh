@@ -31,12 +31,22 @@ run_ctest "$builds/build"
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
 configure_and_build "$builds/build-asan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
     "-DZELO_SANITIZE=address;undefined" -DZELO_BUILD_BENCH=OFF
-ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
-UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+(
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     run_ctest "$builds/build-asan"
+)
 
 echo "== ThreadSanitizer build"
 configure_and_build "$builds/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
     -DZELO_SANITIZE=thread -DZELO_BUILD_BENCH=OFF
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
-    run_ctest "$builds/build-tsan" -L threads
+# Only the programs that run several threads at once are worth the slower build.
+(
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+    cd "$builds/build-tsan"
+    if ctest -N -L threads | grep -q "Total Tests: 0"; then
+        echo "no multi-threaded tests yet"
+    else
+        ctest --output-on-failure --parallel "$jobs" -L threads
+    fi
+)

@@ -1,5 +1,7 @@
 #include "App/ContentFolders.h"
 
+#include <optional>
+
 #include "ZeLib/Log.h"
 #include "ZeLib/Utilities/FileUtilities.h"
 
@@ -10,7 +12,7 @@ namespace
 {
 struct Overrides
 {
-    juce::File applicationFile, musicFolder, applicationDataFolder;
+    std::optional<juce::File> applicationFile, musicFolder, applicationDataFolder;
 };
 
 Overrides& overrides()
@@ -19,9 +21,9 @@ Overrides& overrides()
     return instance;
 }
 
-juce::File orDefault (const juce::File& chosen, juce::File::SpecialLocationType location)
+juce::File orDefault (const std::optional<juce::File>& chosen, juce::File::SpecialLocationType location)
 {
-    return chosen.getFullPathName().isNotEmpty() ? chosen : juce::File::getSpecialLocation (location);
+    return chosen.has_value() ? *chosen : juce::File::getSpecialLocation (location);
 }
 
 juce::File resourcesChild (const char* name)
@@ -50,6 +52,7 @@ juce::File FolderRoots::applicationDataFolder()
 void FolderRoots::setApplicationFile (const juce::File& file) { overrides().applicationFile = file; }
 void FolderRoots::setMusicFolder (const juce::File& folder) { overrides().musicFolder = folder; }
 void FolderRoots::setApplicationDataFolder (const juce::File& folder) { overrides().applicationDataFolder = folder; }
+void FolderRoots::resetToDefaults() { overrides() = Overrides(); }
 
 juce::File getFactorySamplesFolder() { return existingOrEmpty (resourcesChild ("Samples")); }
 juce::File getFactoryPresetsFolder() { return existingOrEmpty (resourcesChild ("Presets")); }

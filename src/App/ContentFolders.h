@@ -29,10 +29,13 @@ struct FolderRoots
     static juce::File musicFolder();
     static juce::File applicationDataFolder();
 
-    // An empty file restores the default.
+    // Overrides one root; an empty file then stands for "no such folder".
     static void setApplicationFile (const juce::File& file);
     static void setMusicFolder (const juce::File& folder);
     static void setApplicationDataFolder (const juce::File& folder);
+
+    // Back to the platform's locations.
+    static void resetToDefaults();
 };
 
 } // namespace Zelo::Vemo::App

@@ -16,7 +16,8 @@ bool valueHasKind (const juce::var& value, PropertyKind kind, bool& kindKnown)
         case PropertyKind::Bool:   return value.isBool();
         case PropertyKind::Double: return value.isDouble();
         case PropertyKind::Int:    return value.isInt();
-        case PropertyKind::Object: return value.isObject();
+        // The framework's arrays are objects too; only a non-array object counts.
+        case PropertyKind::Object: return value.isObject() && ! value.isArray();
         case PropertyKind::String: return value.isString();
     }
     kindKnown = false;

@@ -70,6 +70,13 @@ bool parseJson (const juce::String& text, juce::var& result, juce::String* error
         return false;
     }
 
+    if (text.trim().isEmpty())
+    {
+        if (error != nullptr)
+            *error = "empty document";
+        return false;
+    }
+
     const auto parsed = juce::JSON::parse (text, result);
     if (parsed.failed())
     {

@@ -19,9 +19,9 @@ struct JsonLimits
 // do not count). Stops counting once limit is passed.
 int jsonNestingDepth (const juce::String& text, int limit = JsonLimits::maxDepth);
 
-// Parses text into result. Text that is too large or too deeply nested is
+// Parses a JSON document (an object or an array at the top) into result. Text that is too large or too deeply nested is
 // refused with an "ERROR: " line and not parsed; a syntax error returns false
-// with the parser's message in error (no line is written for it, callers
+// (as does an empty text) with the parser's message in error (no line is written for it, callers
 // report in their own words).
 bool parseJson (const juce::String& text, juce::var& result, juce::String* error = nullptr);
 

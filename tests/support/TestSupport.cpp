@@ -45,6 +45,9 @@ std::string CapturedOutput::read (Stream& s)
 
 void CapturedOutput::end (Stream& s, bool replay)
 {
+    // Everything is replayed, cleared parts included: they may hold the
+    // failure messages of assertions made while capturing.
+    s.consumed = 0;
     const auto rest = replay ? read (s) : std::string();
     std::fflush (nullptr);
     ::dup2 (s.saved, s.fd);
