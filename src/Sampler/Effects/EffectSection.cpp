@@ -1,0 +1,424 @@
+#include "Sampler/Effects/EffectSection.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace Zelo::Sampler
+{
+
+// A convolution impulse response on its way from the setting thread to the
+// audio thread, which alone may hand it to the framework's convolution.
+struct EffectSection::ImpulseRequest
+{
+    bool fromFile = false;
+    juce::File file;
+    juce::AudioBuffer<float> impulse;
+    double impulseRate = 44100.0;
+};
+
+namespace
+{
+constexpr float sendCurve = 0.7f;
+
+// A value from the outside that is not finite keeps the previous one; every
+// value ends inside its parameter's range.
+float cleaned (float value, float previous, float lowest, float highest) noexcept
+{
+    return juce::jlimit (lowest, highest, std::isfinite (value) ? value : previous);
+}
+
+// Tests the exponent bits, which vectorises; std::isfinite per sample does not.
+bool allFinite (const float* samples, int numSamples) noexcept
+{
+    std::uint32_t bad = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        bad |= static_cast<std::uint32_t> ((bits & 0x7f800000u) == 0x7f800000u);
+    }
+    return bad == 0;
+}
+
+void zeroNonFinite (float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (! std::isfinite (samples[i]))
+            samples[i] = 0.0f;
+}
+
+juce::Reverb::Parameters reverbParameters (const EffectSettings& settings) noexcept
+{
+    juce::Reverb::Parameters parameters;
+    parameters.roomSize = settings.reverbRoomSize;
+    parameters.damping = settings.reverbDamping;
+    parameters.wetLevel = 1.0f;
+    parameters.dryLevel = 0.0f;
+    parameters.width = settings.reverbWidth;
+    parameters.freezeMode = 0.0f;
+    return parameters;
+}
+} // namespace
+
+EffectSection::EffectSection()
+{
+    reverbSendSmoother.reset (sliceLength);
+    delaySendSmoother.reset (sliceLength);
+    reverbSendSmoother.setCurrentAndTargetValue (0.0f);
+    delaySendSmoother.setCurrentAndTargetValue (0.0f);
+
+    reverb.setEnabled (true);
+    reverb.setParameters (reverbParameters (applied));
+
+    delay.time = appliedDestinations.delayTime;
+    delay.feedback = appliedDestinations.delayFeedback;
+    delay.currentTime = delay.time;
+
+    auto& distortion = insertChain.getDistortion();
+    distortion.inputGainDb = appliedDestinations.distoInputGain;
+    distortion.outputGainDb = appliedDestinations.distoOutputGain;
+    distortion.update (false);
+    insertChain.setDistortionEnabled (applied.distoEnable);
+}
+
+EffectSection::~EffectSection() = default;
+
+bool EffectSection::prepare (double sampleRate, int maximumBlockSize, int numChannels)
+{
+    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate) || maximumBlockSize <= 0 || numChannels <= 0)
+        return false;
+
+    // A response set before this prepare goes in now: the convolution builds
+    // its engine from it synchronously while preparing.
+    {
+        const juce::SpinLock::ScopedLockType lock (impulseLock);
+        takePendingImpulse();
+    }
+
+    const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (sliceLength), 2 };
+    insertChain.prepare (spec);
+    insertChain.setEqualiser (applied.eqLowGain, applied.eqMidGain, applied.eqHighGain);
+
+    reverb.prepare (spec);
+    delay.prepare (sampleRate);
+
+    reverbSendBuffer.setSize (2, sliceLength);
+    delaySendBuffer.setSize (2, sliceLength);
+    reverbSendBuffer.clear();
+    delaySendBuffer.clear();
+
+    preparedRate = sampleRate;
+    sliceLeft = 0;
+    return true;
+}
+
+void EffectSection::reset() noexcept
+{
+    insertChain.reset();
+    reverb.reset();
+    delay.reset();
+    reverbSendSmoother.setCurrentAndTargetValue (reverbSendSmoother.getTargetValue());
+    delaySendSmoother.setCurrentAndTargetValue (delaySendSmoother.getTargetValue());
+    sliceLeft = 0;
+}
+
+void EffectSection::clearDelay() noexcept
+{
+    delay.clear();
+}
+
+void EffectSection::resetReverb() noexcept
+{
+    reverb.reset();
+}
+
+//==============================================================================
+void EffectSection::process (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                             const EffectSettings& settings, const EffectDestinations& destinations) noexcept
+{
+    process (buffer, startSample, numSamples, [&settings, &destinations] (EffectSettings& s, EffectDestinations& d)
+    {
+        s = settings;
+        d = destinations;
+    });
+}
+
+void EffectSection::startSlice (const EffectSettings& settings, const EffectDestinations& destinations) noexcept
+{
+    {
+        const juce::SpinLock::ScopedTryLockType lock (impulseLock);
+        if (lock.isLocked())
+            takePendingImpulse();
+    }
+
+    applySettings (settings, ! settingsApplied);
+    applyDestinations (destinations);
+    settingsApplied = true;
+    nextSettings = applied;
+    nextDestinations = appliedDestinations;
+    sliceLeft = sliceLength;
+}
+
+void EffectSection::applySettings (const EffectSettings& wanted, bool force) noexcept
+{
+    auto s = applied;
+    s.reverbEnable = wanted.reverbEnable;
+    s.reverbRoomSize = cleaned (wanted.reverbRoomSize, applied.reverbRoomSize, 0.0f, 1.0f);
+    s.reverbDamping = cleaned (wanted.reverbDamping, applied.reverbDamping, 0.0f, 1.0f);
+    s.reverbWidth = cleaned (wanted.reverbWidth, applied.reverbWidth, 0.0f, 1.0f);
+    s.eqLowGain = cleaned (wanted.eqLowGain, applied.eqLowGain, 0.0f, 1.0f);
+    s.eqMidGain = cleaned (wanted.eqMidGain, applied.eqMidGain, 0.0f, 1.0f);
+    s.eqHighGain = cleaned (wanted.eqHighGain, applied.eqHighGain, 0.0f, 1.0f);
+    s.delayEnable = wanted.delayEnable;
+    s.delayLPF = cleaned (wanted.delayLPF, applied.delayLPF, 20.0f, 22050.0f);
+    s.delayHPF = cleaned (wanted.delayHPF, applied.delayHPF, 20.0f, 22050.0f);
+    s.delayWidth = cleaned (wanted.delayWidth, applied.delayWidth, 0.0f, 1.0f);
+    s.distoEnable = wanted.distoEnable;
+    s.distoTone = cleaned (wanted.distoTone, applied.distoTone, 20.0f, 22050.0f);
+    s.convolutionEnable = wanted.convolutionEnable;
+    s.outputGain = cleaned (wanted.outputGain, applied.outputGain, -48.0f, 6.0f);
+
+    // Switching a send on or off starts it from silence.
+    if (! force && s.delayEnable != applied.delayEnable)
+        clearDelay();
+    if (! force && s.reverbEnable != applied.reverbEnable)
+        resetReverb();
+
+    if (force || s.reverbRoomSize != applied.reverbRoomSize || s.reverbDamping != applied.reverbDamping
+        || s.reverbWidth != applied.reverbWidth)
+        reverb.setParameters (reverbParameters (s));
+
+    if (force || s.eqLowGain != applied.eqLowGain || s.eqMidGain != applied.eqMidGain || s.eqHighGain != applied.eqHighGain)
+        insertChain.setEqualiser (s.eqLowGain, s.eqMidGain, s.eqHighGain);
+
+    insertChain.setDistortionEnabled (s.distoEnable);
+    insertChain.setConvolutionEnabled (s.convolutionEnable);
+    insertChain.setOutputGainDecibels (s.outputGain);
+
+    const auto lowPassChanged = force || delay.lowPassFrequency != s.delayLPF;
+    const auto highPassChanged = force || delay.highPassFrequency != s.delayHPF;
+    delay.lowPassFrequency = s.delayLPF;
+    delay.highPassFrequency = s.delayHPF;
+    delay.width = s.delayWidth;
+    delay.wet = 1.0f;
+    if (lowPassChanged)
+        delay.updateLowPass();
+    if (highPassChanged)
+        delay.updateHighPass();
+
+    auto& distortion = insertChain.getDistortion();
+    const auto toneChanged = force || distortion.toneFrequency != s.distoTone;
+    distortion.toneFrequency = s.distoTone;
+    // The distortion's gains come with the destinations; its update runs there.
+    if (toneChanged)
+        distortion.update (true);
+
+    applied = s;
+}
+
+void EffectSection::applyDestinations (const EffectDestinations& wanted) noexcept
+{
+    auto& previous = appliedDestinations;
+    EffectDestinations d;
+    d.reverbSend = cleaned (wanted.reverbSend, previous.reverbSend, 0.0f, 1.0f);
+    d.delayTime = cleaned (wanted.delayTime, previous.delayTime, 0.05f, static_cast<float> (delay.maxTime));
+    d.delayFeedback = cleaned (wanted.delayFeedback, previous.delayFeedback, 0.0f, 1.0f);
+    d.delaySend = cleaned (wanted.delaySend, previous.delaySend, 0.0f, 1.0f);
+    d.distoInputGain = cleaned (wanted.distoInputGain, previous.distoInputGain, 0.0f, 60.0f);
+    d.distoOutputGain = cleaned (wanted.distoOutputGain, previous.distoOutputGain, -48.0f, 20.0f);
+
+    reverbSendSmoother.setTargetValue (std::pow (d.reverbSend, sendCurve));
+
+    delay.time = d.delayTime;
+    delay.feedback = d.delayFeedback;
+
+    delaySendSmoother.setTargetValue (std::pow (d.delaySend, sendCurve));
+
+    auto& distortion = insertChain.getDistortion();
+    distortion.inputGainDb = d.distoInputGain;
+    distortion.outputGainDb = d.distoOutputGain;
+    distortion.update (false);
+
+    appliedDestinations = d;
+}
+
+int EffectSection::processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    const auto available = buffer.getNumSamples() - startSample;
+    const auto count = juce::jmin (numSamples, sliceLeft, available);
+    if (count <= 0 || startSample < 0)
+        return 0;
+
+    if (isPrepared() && buffer.getNumChannels() > 0)
+        processFrames (buffer, startSample, count);
+
+    sliceLeft -= count;
+    return count;
+}
+
+void EffectSection::processFrames (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const auto channels = juce::jmin (2, buffer.getNumChannels());
+
+    // Whatever the voices produced, nothing that is not finite may enter the
+    // effects' memories: it would stay there for good.
+    for (int c = 0; c < channels; ++c)
+    {
+        auto* samples = buffer.getWritePointer (c, startSample);
+        if (! allFinite (samples, numSamples))
+            zeroNonFinite (samples, numSamples);
+    }
+
+    juce::dsp::AudioBlock<float> output (buffer.getArrayOfWritePointers(), static_cast<size_t> (channels),
+                                         static_cast<size_t> (startSample), static_cast<size_t> (numSamples));
+    insertChain.process (output);
+
+    const auto* left = buffer.getReadPointer (0, startSample);
+    const auto* right = buffer.getReadPointer (channels - 1, startSample);
+
+    // The sends are taken after the output gain; a mono output feeds both
+    // send channels.
+    auto fillSend = [&] (juce::AudioBuffer<float>& send, juce::LinearSmoothedValue<float>& smoother)
+    {
+        auto* sendLeft = send.getWritePointer (0);
+        auto* sendRight = send.getWritePointer (1);
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const auto gain = smoother.getNextValue();
+            sendLeft[j] = gain * left[j];
+            sendRight[j] = gain * right[j];
+        }
+        return juce::dsp::AudioBlock<float> (send).getSubBlock (0, static_cast<size_t> (numSamples));
+    };
+
+    if (applied.reverbEnable)
+    {
+        auto block = fillSend (reverbSendBuffer, reverbSendSmoother);
+        reverb.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+
+    if (applied.delayEnable)
+        delay.process (fillSend (delaySendBuffer, delaySendSmoother));
+
+    auto addReturn = [&] (const juce::AudioBuffer<float>& send)
+    {
+        if (channels == 2)
+        {
+            buffer.addFrom (0, startSample, send, 0, 0, numSamples);
+            buffer.addFrom (1, startSample, send, 1, 0, numSamples);
+        }
+        else
+        {
+            buffer.addFrom (0, startSample, send, 0, 0, numSamples, 0.5f);
+            buffer.addFrom (0, startSample, send, 1, 0, numSamples, 0.5f);
+        }
+    };
+
+    if (applied.reverbEnable)
+        addReturn (reverbSendBuffer);
+    if (applied.delayEnable)
+        addReturn (delaySendBuffer);
+
+    // A finite input can still overflow somewhere (a huge sample level, say):
+    // then the effects start again from silence instead of staying broken.
+    for (int c = 0; c < channels; ++c)
+    {
+        if (! allFinite (buffer.getReadPointer (c, startSample), numSamples))
+        {
+            recoverFromNonFiniteState();
+            for (int k = 0; k < channels; ++k)
+                buffer.clear (k, startSample, numSamples);
+            break;
+        }
+    }
+}
+
+void EffectSection::recoverFromNonFiniteState() noexcept
+{
+    insertChain.reset();
+    reverb.reset();
+    delay.reset();
+}
+
+//==============================================================================
+std::unique_ptr<EffectSection::ImpulseRequest> EffectSection::makeUnitImpulseRequest()
+{
+    auto request = std::make_unique<EffectSection::ImpulseRequest>();
+    request->impulse.setSize (1, 1);
+    request->impulse.setSample (0, 0, 1.0f);
+    request->impulseRate = 44100.0;
+    return request;
+}
+
+void EffectSection::handOverImpulse (std::unique_ptr<ImpulseRequest> request)
+{
+    std::unique_ptr<ImpulseRequest> spent;
+    {
+        const juce::SpinLock::ScopedLockType lock (impulseLock);
+        std::swap (pendingImpulse, request);
+        std::swap (spent, audioImpulse);
+    }
+    // The replaced requests are freed here, on the setting thread.
+}
+
+bool EffectSection::setImpulseResponse (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    {
+        setUnitImpulse();
+        return false;
+    }
+
+    auto request = std::make_unique<ImpulseRequest>();
+    request->fromFile = true;
+    request->file = file;
+
+    handOverImpulse (std::move (request));
+    return true;
+}
+
+void EffectSection::setImpulseResponse (juce::AudioBuffer<float>&& impulse, double impulseSampleRate)
+{
+    auto request = std::make_unique<ImpulseRequest>();
+    request->impulse = std::move (impulse);
+    request->impulseRate = impulseSampleRate > 0.0 && std::isfinite (impulseSampleRate) ? impulseSampleRate : 44100.0;
+
+    if (request->impulse.getNumChannels() == 0 || request->impulse.getNumSamples() == 0)
+        request = makeUnitImpulseRequest();
+
+    handOverImpulse (std::move (request));
+}
+
+void EffectSection::setUnitImpulse()
+{
+    auto request = makeUnitImpulseRequest();
+
+    handOverImpulse (std::move (request));
+}
+
+void EffectSection::takePendingImpulse() noexcept
+{
+    // Called with impulseLock held. The spent request stays in audioImpulse
+    // until the next setter frees it on its own thread.
+    if (pendingImpulse == nullptr || audioImpulse != nullptr)
+        return;
+
+    audioImpulse = std::move (pendingImpulse);
+    auto& convolution = insertChain.getConvolution();
+    using Conv = juce::dsp::Convolution;
+
+    if (audioImpulse->fromFile)
+        convolution.loadImpulseResponse (audioImpulse->file, Conv::Stereo::no, Conv::Trim::no, 0, Conv::Normalise::no);
+    else
+        convolution.loadImpulseResponse (std::move (audioImpulse->impulse), audioImpulse->impulseRate,
+                                         Conv::Stereo::no, Conv::Trim::no, Conv::Normalise::no);
+}
+
+int EffectSection::getCurrentImpulseResponseSize() noexcept
+{
+    return insertChain.getConvolution().getCurrentIRSize();
+}
+
+} // namespace Zelo::Sampler

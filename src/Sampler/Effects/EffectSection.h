@@ -1,0 +1,161 @@
+#pragma once
+
+#include "Sampler/Effects/EffectSettings.h"
+#include "Sampler/Effects/InsertChain.h"
+#include "Sampler/Effects/StereoDelay.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <memory>
+
+namespace Zelo::Sampler
+{
+
+// Everything the sampler does to its output after the voices: the insert chain
+// (equaliser, distortion, convolution, output gain) in place, then the reverb
+// and delay sends, taken after the output gain, whose returns are added.
+//
+// Work is cut in effect slices of 256 samples: settings and modulation values
+// are taken once at the start of a slice, audio is processed per sample. The
+// slice position carries over from one call to the next.
+//
+// Threads: prepare, reset and the impulse-response setters belong to the
+// setting (message) thread; everything else to the audio thread. prepare must
+// not run while the audio thread processes (the sampler serialises them).
+// After prepare nothing here allocates or waits; denormals are flushed.
+class EffectSection
+{
+public:
+    static constexpr int sliceLength = 256;
+
+    EffectSection();
+    ~EffectSection();
+
+    EffectSection (const EffectSection&) = delete;
+    EffectSection& operator= (const EffectSection&) = delete;
+
+    // Sets everything up for a playback rate: insert chain for {rate, 256, 2},
+    // equaliser, reverb, delay lines, send buffers. A rate that is not positive
+    // and finite (a state loaded before any rate is known) is refused: returns
+    // false and leaves the section as it was. Processing before the first
+    // successful prepare passes the sound through untouched.
+    // maximumBlockSize only has to be positive (processing runs in slices);
+    // numChannels is 1 or 2 (channels past the second are left alone).
+    bool prepare (double sampleRate, int maximumBlockSize = sliceLength, int numChannels = 2);
+    bool isPrepared() const noexcept { return preparedRate > 0.0; }
+    double getSampleRate() const noexcept { return preparedRate; }
+
+    // Silences every effect's memory (delay lines, reverb, filters, convolution
+    // history) and starts a new slice at the next sample.
+    void reset() noexcept;
+
+    //==========================================================================
+    // Processing, audio thread.
+
+    // Processes frames startSample..startSample+numSamples-1 of the buffer in
+    // place. Every slice that starts inside this call takes these settings.
+    void process (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                  const EffectSettings& settings, const EffectDestinations& destinations) noexcept;
+
+    // The same, asking for the settings at the start of every slice: the
+    // callable is called as atSliceStart (EffectSettings&, EffectDestinations&)
+    // with the values of the previous slice and writes the new ones. This is
+    // the place to run the global modulation graph.
+    template <typename AtSliceStart>
+    void process (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, AtSliceStart&& atSliceStart) noexcept
+    {
+        const auto first = juce::jmax (0, startSample);
+        const auto end = juce::jmin (buffer.getNumSamples(), first + juce::jmax (0, numSamples));
+
+        for (auto position = first; position < end;)
+        {
+            if (sliceLeft <= 0)
+            {
+                atSliceStart (nextSettings, nextDestinations);
+                startSlice (nextSettings, nextDestinations);
+            }
+
+            position += processChunk (buffer, position, end - position);
+        }
+    }
+
+    // The two steps above, for a caller that keeps its own loop:
+    //     if (section.samplesLeftInSlice() == 0) section.startSlice (settings, destinations);
+    //     done = section.processChunk (buffer, start, count);
+    int samplesLeftInSlice() const noexcept { return sliceLeft; }
+    void startSlice (const EffectSettings& settings, const EffectDestinations& destinations) noexcept;
+    // Processes at most the rest of the current slice; returns the frames done
+    // (0 when no slice is running).
+    int processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+
+    //==========================================================================
+    // Immediate actions for parameter changes. Call them on the audio thread or
+    // while the render is kept out (e.g. under the sampler's global modulation
+    // mutex). startSlice also performs them when it sees the enable flag change.
+
+    // DelayEnable changed: both lines filled with silence, the time glide jumps.
+    void clearDelay() noexcept;
+    // ReverbEnable changed: the reverb forgets its tail.
+    void resetReverb() noexcept;
+
+    //==========================================================================
+    // Convolution impulse response, message thread. The request is handed to
+    // the audio thread without a lock it would wait on, and the framework's
+    // convolution loads it on its own background thread; until then the old
+    // response keeps sounding. Without a response the convolution holds a
+    // one-sample unit impulse and passes the sound unchanged.
+
+    // A file that is empty, missing or a folder gives the unit impulse; a file
+    // is loaded as mono, untrimmed, whole, not normalised. Returns whether the
+    // file was taken (false for the unit impulse).
+    bool setImpulseResponse (const juce::File& file);
+    // An impulse response in memory (its first channel is used), declared at
+    // the given rate, mono, untrimmed, not normalised.
+    void setImpulseResponse (juce::AudioBuffer<float>&& impulse, double impulseSampleRate);
+    void setUnitImpulse();
+    // Length in samples of the response the convolution uses now (1 for the unit
+    // impulse); changes once a new response is installed by processing.
+    int getCurrentImpulseResponseSize() noexcept;
+
+    //==========================================================================
+    // Inspection (tests, benchmarks).
+    const InsertChain& getInsertChain() const noexcept { return insertChain; }
+    const StereoDelay& getDelay() const noexcept { return delay; }
+    const EffectSettings& getAppliedSettings() const noexcept { return applied; }
+    const EffectDestinations& getAppliedDestinations() const noexcept { return appliedDestinations; }
+
+private:
+    struct ImpulseRequest;
+    static std::unique_ptr<ImpulseRequest> makeUnitImpulseRequest();
+    void handOverImpulse (std::unique_ptr<ImpulseRequest> request);
+
+    void applySettings (const EffectSettings& settings, bool force) noexcept;
+    void applyDestinations (const EffectDestinations& destinations) noexcept;
+    void takePendingImpulse() noexcept;
+    void processFrames (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+    void recoverFromNonFiniteState() noexcept;
+
+    InsertChain insertChain;
+    juce::AudioBuffer<float> reverbSendBuffer;
+    juce::dsp::Reverb reverb;
+    juce::AudioBuffer<float> delaySendBuffer;
+    StereoDelay delay;
+    juce::LinearSmoothedValue<float> reverbSendSmoother;
+    juce::LinearSmoothedValue<float> delaySendSmoother;
+
+    EffectSettings applied;
+    EffectDestinations appliedDestinations;
+    EffectSettings nextSettings;
+    EffectDestinations nextDestinations;
+    bool settingsApplied = false;
+
+    double preparedRate = 0.0;
+    int sliceLeft = 0;
+
+    std::unique_ptr<ImpulseRequest> pendingImpulse;   // written under impulseLock by the setters
+    std::unique_ptr<ImpulseRequest> audioImpulse;     // owned by the audio thread
+    juce::SpinLock impulseLock;
+};
+
+} // namespace Zelo::Sampler

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Sampler/Effects/Distortion.h"
+
+namespace Zelo::Sampler
+{
+
+// The effects every sample of the sampler's output goes through, in order:
+// three equaliser bands, distortion, convolution and output gain.
+class InsertChain
+{
+public:
+    enum Stage
+    {
+        lowBandStage = 0,
+        midBandStage,
+        highBandStage,
+        distortionStage,
+        convolutionStage,
+        outputGainStage
+    };
+
+    InsertChain();
+
+    // {rate, 256, 2}: prepares every stage (allocates); the equaliser starts flat.
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset() noexcept;
+
+    // Runs the stages in order on the block, skipping bypassed ones.
+    void process (juce::dsp::AudioBlock<float> block) noexcept;
+
+    // Equaliser gains as parameter values 0..1 ((value - 0.5) * 24 dB). Rewrites
+    // the shared coefficients of the three bands in place (no allocation);
+    // nothing happens before prepare.
+    void setEqualiser (float lowGain, float midGain, float highGain) noexcept;
+
+    void setDistortionEnabled (bool enabled) noexcept;
+    void setConvolutionEnabled (bool enabled) noexcept;
+    void setOutputGainDecibels (float decibels) noexcept;
+
+    bool isBypassed (Stage stage) const noexcept;
+
+    Distortion& getDistortion() noexcept;
+    juce::dsp::Convolution& getConvolution() noexcept;
+
+    // Band layout of the equaliser.
+    static constexpr float lowShelfFrequency = 150.0f;
+    static constexpr float midPeakFrequency = 1500.0f;
+    static constexpr float highShelfFrequency = 7000.0f;
+    static constexpr float bandQ = 0.5f;
+
+    // (value - 0.5) * 24 dB as a linear gain (0 at or below -100 dB).
+    static float bandGain (float parameterValue) noexcept;
+
+private:
+    using Band = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>,
+                                                juce::dsp::IIR::Coefficients<float>>;
+
+    juce::dsp::ProcessorChain<Band, Band, Band, Distortion, juce::dsp::Convolution, juce::dsp::Gain<float>> chain;
+    double sampleRate = 0.0;
+};
+
+} // namespace Zelo::Sampler

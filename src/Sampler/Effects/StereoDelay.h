@@ -1,0 +1,73 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace Zelo::Sampler
+{
+
+// One channel's circular buffer; its length is a power of two so that reading
+// and writing wrap with a mask.
+struct DelayLine
+{
+    std::vector<float> buffer;
+    std::int32_t writeIndex = 0;
+    std::int32_t mask = 0;
+};
+
+// Two delay lines with a filtered feedback path. Each echo passes the low-pass
+// and then the high-pass once per repeat. The delay time glides towards its
+// target, and the two channels' times are spread apart by the width.
+class StereoDelay
+{
+public:
+    StereoDelay();
+
+    // Sizes the lines for maxTime at the rate (allocates; keeps the content of
+    // lines that already had that size), sets the filters and the glide.
+    // A rate that is not positive and finite is refused (returns false, nothing
+    // changes).
+    bool prepare (double rate);
+    bool isPrepared() const noexcept { return ! lines[0].buffer.empty(); }
+
+    // Processes a two-channel block in place (a one-channel block uses the left
+    // line only). Does nothing before prepare.
+    void process (juce::dsp::AudioBlock<float> block) noexcept;
+
+    // Recompute the filter coefficients from the frequency fields (in place,
+    // no allocation).
+    void updateLowPass() noexcept;
+    void updateHighPass() noexcept;
+
+    // Fills both lines with silence and lets the smoothed time jump to its
+    // target (write positions and filter states stay).
+    void clear() noexcept;
+
+    // Clears the lines and the filter states.
+    void reset() noexcept;
+
+    // The cutoff the filters really use: between 1 Hz and 0.45 of the rate, so
+    // that a default of 22050 Hz at 44.1 kHz stays a stable filter.
+    static float safeCutoff (float frequency, double sampleRate) noexcept;
+
+    DelayLine lines[2];
+    juce::dsp::IIR::Filter<float> highPass[2];
+    juce::dsp::IIR::Filter<float> lowPass[2];
+    double maxTime = 5.0;
+    double time = 0.5;
+    float feedback = 0.3f;
+    float highPassFrequency = 0.1f;
+    float lowPassFrequency = 22050.0f;
+    float width = 1.0f;
+    float dry = 0.0f;
+    float wet = 1.0f;
+    double sampleRate = 44100.0;
+    double currentTime = 0.5;
+
+private:
+    float processLine (int channel, double seconds, float input) noexcept;
+};
+
+} // namespace Zelo::Sampler
