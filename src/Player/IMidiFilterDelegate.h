@@ -1,0 +1,17 @@
+#pragma once
+
+namespace Zelo::Player
+{
+
+// Sequence reports of a track's MIDI filter, called with the filter lock held
+// (audio thread from its block, or the caller's thread of a filter operation).
+class IMidiFilterDelegate
+{
+public:
+    virtual ~IMidiFilterDelegate() = default;
+    virtual void sequenceDidAppear() = 0;
+    virtual void sequenceDidDisappear() = 0;
+    virtual void sequenceDidChange (bool hasNotes) = 0;
+};
+
+} // namespace Zelo::Player

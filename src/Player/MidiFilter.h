@@ -1,0 +1,237 @@
+#pragma once
+
+// One track's MIDI front end in the player's graph. Once per audio block it takes
+// the live messages queued for the track, keeps those of the track's channel,
+// tags them, records them into a looping clip while the transport records, plays
+// the clip back in time with the metronome, and reports what it played to the
+// MIDI listeners and what changed to its delegate (the track's instrument).
+//
+// Locks: the filter lock guards everything but the octave shift and is held for
+// the whole block; the metronome's lock is taken inside it, never the other way
+// round. The octave shift has a lock of its own so that the MIDI input thread
+// never waits for the audio thread. The live-message queue has its own lock.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "Player/IMidiFilterDelegate.h"
+#include "Player/MidiBroadcaster.h"
+#include "Player/Metronome.h"
+#include "Player/NoteTable.h"
+#include "Player/PlayerTypes.h"
+
+namespace Zelo::Player
+{
+
+class MidiFilter : public juce::AudioProcessor
+{
+public:
+    struct Settings
+    {
+        int32_t midiChannel = 0;  // 0 (or below): every channel; 1-16: that channel only
+        int32_t clipLength = 4;   // bars of a new sequence
+    };
+
+    using NoteKey = Player::NoteKey;
+    using NoteRecord = Player::NoteRecord;
+
+    // Rewrites one controller number into another when the clip or live input plays it.
+    struct ControllerTransform
+    {
+        uint8_t source = 0;
+        uint8_t destination = 0;
+        int32_t mode = 0;  // 0: the value passes; 1: any non-zero value becomes 127
+    };
+    using CcTransform = ControllerTransform;
+
+    struct PreRollNote
+    {
+        int32_t channel = 1;
+        int32_t note = 0;
+        int32_t velocity = 0;
+    };
+
+    static constexpr int32_t minimumOctave = -2;
+    static constexpr int32_t maximumOctave = 4;
+    static constexpr int32_t defaultQuantizationDivision = 4;
+
+    MidiFilter (Metronome* metronome, std::shared_ptr<MidiBroadcaster> broadcaster, IMidiFilterDelegate* delegate);
+    ~MidiFilter() override;
+
+    Settings getSettings() const;
+    void setSettings (const Settings& settings);
+
+    void setTrackName (const std::string& name);
+    std::string getTrackName() const;
+
+    // Readable without the filter lock: the MIDI input thread routes by it.
+    bool isArmed() const { return armed.load(); }
+    void setArmed (bool armed);
+
+    // Start and length in bars; false (nothing changed) when the region ends past
+    // the sequence. A length of 0 loops the whole sequence.
+    bool setLoopRegion (uint32_t startBar, uint32_t lengthBars);
+
+    // Grid points per beat and strength 0 (off) … 1 (full). A division of 0 or
+    // less switches quantisation off; levels are kept inside 0 … 1.
+    void setQuantization (int32_t division, float level);
+    int32_t getQuantizationDivision() const;
+    float getQuantizationLevel() const;
+
+    void resetSequence();
+    bool clearSequence();
+    bool loadSequence (const TrackSequence& sequence);
+    bool getSequence (TrackSequence& out, bool quantized) const;
+    void getSequenceState (TrackSequenceState& out) const;
+    float getPlayPosition() const;
+    double getSequenceLength() const;
+    void getPlayingNotes (std::vector<int32_t>& notes) const;
+
+    // Position inside the loop (or the sequence) of a transport position.
+    double toLoopPosition (double position) const;
+
+    // Rebuilds the quantised playback sequence from the recorded one.
+    void requantize();
+
+    void octaveUp();
+    void octaveDown();
+    int32_t getOctave() const { return octave.load(); }
+
+    // MIDI input thread: octave notes, transposition and queueing of live input.
+    juce::MidiMessage transposeLiveMessage (const juce::MidiMessage& message);
+    void addLiveMessage (const juce::MidiMessage& message);
+    static bool isOctaveNote (const juce::MidiMessage& message);
+
+    void clearControllerTransforms();
+    void addControllerTransform (const ControllerTransform& transform);
+
+    // juce::AudioProcessor
+    const juce::String getName() const override { return "MidiFilter"; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+private:
+    // Messages for the listeners, made without allocating in steady state.
+    class ListenerMessages
+    {
+    public:
+        ListenerMessages();
+        const juce::MidiMessage& make (const uint8_t* data, int size, double time);
+
+    private:
+        static constexpr int largestPooledSize = 32;
+        juce::MidiMessage small;
+        std::vector<juce::MidiMessage> pooled;  // index: size in bytes
+        juce::MidiMessage other;
+    };
+
+    struct BlockTiming
+    {
+        double sampleRate = 44100.0;
+        double microsPerBeat = 500000.0;
+        double beats = 0.0;  // g: length of the block in beats
+        int numSamples = 0;
+
+        double offsetInBeats (int samplePosition) const;
+        int sampleOfOffset (double beatsAfterStart) const;
+    };
+
+    bool isQuantizing() const;
+    double loopStartBeat() const;
+    double loopEndBeat() const;
+    double toLoopPositionLocked (double position) const;
+    double wrapIntoLoop (double time) const;
+    double wrapIntoSequence (double time) const;
+    void resetSequenceLocked();
+    void requantizeLocked();
+    void setOctave (int32_t value);
+
+    void keepChannel (juce::MidiBuffer& midi, int channel);
+    void tagMessages (juce::MidiBuffer& midi);
+    int trackNote (const uint8_t* data, int size, NoteTable& table, double time, NoteRecord* out);
+    void trackLiveNotes (const juce::MidiBuffer& midi, double blockStart, bool metronomeRecords, const BlockTiming& timing);
+    void recordPreRollNotes (double position, double blockBeats);
+    void recordHeldNotes (double position, double transportBlockStart);
+    void recordMessages (const juce::MidiBuffer& midi, double blockStart, const BlockTiming& timing);
+    void quantizeRecorded (const juce::MidiMessage& message, double time, double blockStart, double blockBeats);
+    void recordNoteOffs (double position);
+    void playRange (juce::MidiBuffer& midi, double from, double to, double base, double blockStart, const BlockTiming& timing);
+    void movePassedPendingEvents (double blockStart, double blockBeats);
+    void sendPlaybackNoteOffs (juce::MidiBuffer& midi, int samplePosition);
+    void sendLiveNoteOffs (juce::MidiBuffer& midi, int samplePosition);
+    void applyControllerTransforms (juce::MidiBuffer& midi);
+    void mergeInto (juce::MidiMessageSequence& target, const juce::MidiMessageSequence& events);
+    int firstEventAtOrAfter (double time) const;
+
+    Metronome* const metronome;
+    const std::shared_ptr<MidiBroadcaster> broadcaster;
+    IMidiFilterDelegate* const delegate;
+
+    Settings settings;
+    juce::MidiMessageCollector collector;
+    std::string trackName;  // written under the filter and the octave lock
+    std::atomic<bool> armed { true };
+    bool wasPlaying = false;
+    bool recordStarted = false;
+    int32_t sequenceLength = Metronome::beatsPerBar * 4;
+    uint32_t loopStart = 0;
+    uint32_t loopLength = 0;
+    double lastRecordPosition = 0.0;
+    bool flushLiveNotes = false;
+    bool flushPlaybackNotes = true;
+    int32_t quantizationDivision = defaultQuantizationDivision;
+    float quantizationLevel = 0.0f;
+    std::array<int32_t, 17> idCounters {};
+    juce::MidiMessageSequence recordedSequence;
+    juce::MidiMessageSequence playbackSequence;
+    ShiftQueues quantizeShifts;
+    juce::MidiMessageSequence pendingEvents;
+    NoteTable liveNotes;
+    NoteTable playbackNotes;
+    NoteTable recordedNotes;
+    std::vector<PreRollNote> preRollNotes;
+    std::vector<ControllerTransform> controllerTransforms;
+
+    mutable std::mutex octaveLock;
+    std::atomic<int32_t> octave { 0 };
+    // The octave each held note started at, used by the MIDI input thread only
+    // (atomic so that a second input thread cannot tear an entry).
+    std::array<std::atomic<int32_t>, 128> noteOnOctaves;
+
+    mutable std::mutex filterLock;
+
+    // Block scratch, kept between blocks so that steady state does not allocate.
+    double sampleRate = 44100.0;
+    juce::MidiBuffer scratch;
+    juce::MidiMessageSequence recordEvents;    // R: new events of the recorded sequence
+    juce::MidiMessageSequence playbackEvents;  // Q: new events of the playback sequence
+    ListenerMessages listenerMessages;
+
+    JUCE_DECLARE_NON_COPYABLE (MidiFilter)
+};
+
+// True when any event is a note-on or note-off (status 0x80-0x9F).
+bool hasNoteEvents (const juce::MidiMessageSequence& events);
+
+} // namespace Zelo::Player
