@@ -1,0 +1,93 @@
+#include "Sampler/Processor.h"
+
+#include "ZeLib/ChunkEnvelope.h"
+#include "ZeLib/JsonReader.h"
+#include "ZeLib/Log.h"
+
+namespace Zelo::Sampler
+{
+
+namespace Data
+{
+Instance::Instance (Processor* ownerProcessor)
+    : owner (ownerProcessor), sampler (std::make_shared<Sampler>()), workspace (std::make_shared<Workspace>())
+{
+}
+} // namespace Data
+
+Processor::Processor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      instance (std::make_shared<Data::Instance> (this))
+{
+}
+
+Processor::~Processor()
+{
+    instance.reset();
+}
+
+void Processor::prepareToPlay (double sampleRate, int)
+{
+    if (auto sampler = instance->sampler)
+        sampler->prepare (sampleRate);
+}
+
+void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    buffer.clear();
+
+    std::unique_lock<std::mutex> guard (stateMutex, std::try_to_lock);
+    if (! guard.owns_lock())
+        return;
+
+    // Read through the Instance's own pointer (no reference taken here): the
+    // state lock keeps it from being swapped while this block renders.
+    if (auto* sampler = instance->sampler.get())
+        sampler->render (buffer, midi, buffer.getNumSamples());
+}
+
+void Processor::getStateInformation (juce::MemoryBlock& destination)
+{
+    auto sampler = instance->sampler;
+    if (sampler == nullptr)
+        return;
+
+    const auto text = ZeLib::chunkToJsonText (ZeLib::makeChunk (sampler->writeChunk(), Data::Sampler::chunkVersion));
+    destination.replaceAll (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+void Processor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const std::lock_guard<std::mutex> guard (stateMutex);
+
+    auto fresh = std::make_shared<Data::Sampler>();
+
+    juce::var parsed;
+    if (data != nullptr && sizeInBytes > 0)
+    {
+        const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes);
+        if (! ZeLib::parseJson (text, parsed))
+            parsed = juce::var();
+    }
+
+    const bool loaded = ZeLib::loadChunk (parsed, *fresh) || fresh->readChunk (parsed, 0);
+    if (! loaded)
+    {
+        ZeLib::logLine ("ERROR: Failure when deserialising chunk");
+        return;
+    }
+
+    fresh->prepare (getSampleRate());
+    instance->sampler = std::move (fresh);
+    instance->samplerChanged();
+}
+
+bool Processor::isBusesLayoutSupported (const BusesLayout& layout) const
+{
+    const auto output = layout.getMainOutputChannelSet();
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+    return layout.getMainInputChannelSet() == output;
+}
+
+} // namespace Zelo::Sampler

@@ -1,0 +1,60 @@
+#pragma once
+
+// The sampler as a node of the audio engine's processor graph. It renders the
+// current Sampler and loads a new sound by building a complete new Sampler
+// from saved state and swapping it in; the audio thread only tries the state
+// lock, so it never waits on a load and never sees a half-built Sampler.
+
+#include <memory>
+#include <mutex>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "Sampler/Instance.h"
+
+namespace Zelo::Sampler
+{
+
+class Processor : public juce::AudioProcessor
+{
+public:
+    Processor();
+    ~Processor() override;
+
+    const juce::String getName() const override { return "Sampler"; }
+    void prepareToPlay (double sampleRate, int blockSize) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool supportsMPE() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+
+    Data::Instance& getInstance() noexcept { return *instance; }
+    std::shared_ptr<Data::Sampler> getSampler() const { return instance->sampler; }
+
+private:
+    std::shared_ptr<Data::Instance> instance;
+    std::mutex stateMutex;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
+};
+
+} // namespace Zelo::Sampler

@@ -1,0 +1,104 @@
+#include "Sampler/Sample.h"
+
+#include <cmath>
+#include <new>
+
+#include "Sampler/SampleLoader.h"
+#include "ZeLib/Log.h"
+
+namespace Zelo::Sampler::Data
+{
+
+namespace
+{
+// A header that claims more audio data than an uncompressed file can hold is
+// broken; reading it would allocate for frames that are not there.
+bool claimsMoreThanFileHolds (const juce::AudioFormatReader& reader, const juce::File& file)
+{
+    const auto format = reader.getFormatName();
+    if (! (format.startsWithIgnoreCase ("WAV") || format.startsWithIgnoreCase ("AIFF")))
+        return false;
+
+    const auto bytesPerFrame = juce::int64 (reader.numChannels) * juce::jmax (1, (int) reader.bitsPerSample / 8);
+    return reader.lengthInSamples > (file.getSize() / juce::jmax<juce::int64> (1, bytesPerFrame)) + 1;
+}
+} // namespace
+
+Sample::Sample (SampleLoader& loader, const juce::File& sourceFile, double rate) : file (sourceFile)
+{
+    load (loader.formatManager, rate);
+}
+
+Sample::LoadResult Sample::load (juce::AudioFormatManager& formatManager, double targetRate)
+{
+    if (fileSampleRate > 0.0 && storedAtFileRate && (targetRate <= 0.0 || targetRate == fileSampleRate))
+        return LoadResult::unchanged;
+
+    refusedAsTooLarge = false;
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+
+    if (reader == nullptr || reader->sampleRate <= 0.0 || reader->lengthInSamples <= 0 || reader->numChannels < 1)
+    {
+        ZeLib::logLine ("Couldn't read sample");
+        return LoadResult::unreadable;
+    }
+
+    const auto channels = (int) reader->numChannels;
+    const auto length = reader->lengthInSamples;
+    const double rate = reader->sampleRate;
+    const bool convert = ! (targetRate <= 0.0 || targetRate == rate);
+    const double convertedLength = convert ? std::floor ((double) length * targetRate / rate) : (double) length;
+
+    if (channels > maxChannels
+        || length > maxTotalSamples / channels
+        || convertedLength > (double) (maxTotalSamples / channels)
+        || claimsMoreThanFileHolds (*reader, file))
+    {
+        refusedAsTooLarge = true;
+        return LoadResult::tooLarge;
+    }
+
+    try
+    {
+        juce::AudioBuffer<float> fileFrames (channels, (int) length);
+        fileFrames.clear();
+        reader->read (&fileFrames, 0, (int) length, 0, true, true);
+        reader.reset();
+
+        fileSampleRate = rate;
+
+        if (! convert)
+        {
+            buffer = std::move (fileFrames);
+            storedAtFileRate = true;
+            return LoadResult::loaded;
+        }
+
+        const auto n = (int) convertedLength;
+        buffer.setSize (channels, n, false, true, false);
+        buffer.clear();
+        const double speedRatio = rate / targetRate;
+
+        for (int c = 0; c < channels; ++c)
+        {
+            juce::CatmullRomInterpolator interpolator;
+            interpolator.reset();
+            interpolator.process (speedRatio, fileFrames.getReadPointer (c), buffer.getWritePointer (c), n);
+        }
+
+        storedAtFileRate = false;
+        return LoadResult::loaded;
+    }
+    catch (const std::bad_alloc&)
+    {
+        refusedAsTooLarge = true;
+        return LoadResult::tooLarge;
+    }
+}
+
+std::shared_ptr<Sample> makeSample (SampleLoader& loader, const juce::File& file, double rate)
+{
+    return std::make_shared<Sample> (loader, file, rate);
+}
+
+} // namespace Zelo::Sampler::Data

@@ -1,0 +1,49 @@
+#pragma once
+
+// The process-wide audio-format manager and the ordered list of sample
+// folders through which stored sample paths (and the convolution's impulse
+// file) are resolved.
+
+#include <memory>
+#include <string>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace Zelo::Sampler::Data
+{
+
+class Sample;
+
+class SampleLoader
+{
+public:
+    SampleLoader();
+
+    juce::AudioFormatManager formatManager;
+    juce::Array<juce::File> sampleFolders;
+
+    JUCE_DECLARE_NON_COPYABLE (SampleLoader)
+};
+
+// The one loader of the process, created on first use.
+SampleLoader& sampleLoader();
+
+// Replaces the folder list by a copy of folders.
+void setSampleFolders (const juce::Array<juce::File>& folders);
+
+// The sample file a stored path names, searched in folder order; no file when
+// none holds it. A path that is absolute or leads out of its folder ("..")
+// resolves to nothing: stored state must never reach files outside the
+// sample folders.
+juce::File findSampleFile (const std::string& relativePath);
+
+// The path stored for a file: relative to the first folder that contains it,
+// '/' separated; empty when no folder contains it or it does not exist.
+std::string relativeSamplePath (const juce::File& file);
+
+// A new Sample for a stored path, read at rate; empty when the path resolves
+// to no file or the file is too large to hold. An unreadable file still gives
+// a (silent) Sample.
+std::shared_ptr<Sample> loadSample (const std::string& relativePath, double rate);
+
+} // namespace Zelo::Sampler::Data

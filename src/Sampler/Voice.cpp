@@ -1,0 +1,510 @@
+#include "Sampler/Voice.h"
+
+#include <cmath>
+
+#include "Sampler/Sample.h"
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+
+namespace Zelo::Sampler::Data
+{
+
+namespace
+{
+void setDestination (Node& node, double value, double previous)
+{
+    node.inputs[0].setValue (value, true);
+    node.inputs[0].previousValue = previous;
+}
+
+float sampleAt (const float* data, int frames, double x) noexcept
+{
+    if (! (x > 0.0))
+        return data[0];
+    const auto index = (int) x;
+    if (index >= frames - 1)
+        return data[frames - 1];
+    const auto fraction = (float) (x - (double) index);
+    return data[index] + (data[index + 1] - data[index]) * fraction;
+}
+} // namespace
+
+Voice::Voice() : filterParameters (new FilterParameters())
+{
+    lfos[0].name = "LFO 1";
+    lfos[1].name = "LFO 2";
+    lfos[2].name = "LFO 3";
+    envelope.name = "Env";
+    velocity.name = "Velocity";
+    pitchBend.name = "PitchBend";
+    cc1.name = "CC1";
+    cc12.name = "CC12";
+    cc13.name = "CC13";
+    cutoffTarget.name = "FilterCutoff";
+    resonanceTarget.name = "FilterQ";
+    pitchTarget.name = "Pitch";
+    gainTarget.name = "Gain";
+
+    lfos[0].setRate (8.1);
+    lfos[1].setRate (0.3);
+    lfos[2].setRate (0.1);
+    setDestination (cutoffTarget, 800.0, 0.0);
+    setDestination (resonanceTarget, (double) 0.1f, 0.0);
+    setDestination (pitchTarget, 0.0, 0.0);
+    setDestination (gainTarget, 1.0, 1.0);
+    gainTarget.inputs[0].combineMode = NodeInput::multiply;
+
+    graph.addNode (lfos[0], { { lfo1Rate, 0 } }, { { lfo1Source, 0 } });
+    graph.addNode (lfos[1], { { lfo2Rate, 0 } }, { { lfo2Source, 0 } });
+    graph.addNode (lfos[2], { { lfo3Rate, 0 } }, { { lfo3Source, 0 } });
+    graph.addNode (envelope, { { envAttack, 0 }, { envDecay, 1 }, { envSustain, 2 }, { envRelease, 3 } }, { { envelopeSource, 0 } });
+    graph.addDestination (pitchTarget, pitchDestination);
+    graph.addDestination (gainTarget, gainDestination);
+    graph.addDestination (cutoffTarget, filterCutoffDestination);
+    graph.addDestination (resonanceTarget, filterQDestination);
+    graph.addSource (velocity, velocitySource);
+    graph.addSource (pitchBend, pitchBendSource);
+    graph.addSource (cc1, cc1Source);
+    graph.addSource (cc12, cc12Source);
+    graph.addSource (cc13, cc13Source);
+    graph.sort();
+
+    filterParameters->type = FilterParameters::Type::lowPass;
+    const auto g = std::tan (juce::MathConstants<double>::pi * 200.0 / 44100.0);
+    filterParameters->g = (float) g;
+    filterParameters->R2 = 1.4142135f;
+    filterParameters->h = (float) (1.0 / (1.0 + 1.4142135 * g + g * g));
+}
+
+Voice::~Voice()
+{
+    // The graph's connections refer to these nodes; drop them before the
+    // nodes go, in whatever order the members are destroyed.
+    graph.clear();
+}
+
+//==============================================================================
+void Voice::startNote (int note, float noteVelocity, juce::SynthesiserSound* sound, int pitchWheel)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+
+    auto* patch = dynamic_cast<Patch*> (sound);
+    if (patch == nullptr || patch->getSample() == nullptr)
+    {
+        // Nothing to play: the voice stays free of sound (the framework's
+        // record of the note is cleared by its note-off).
+        pendingPatch = nullptr;
+        currentPatch = nullptr;
+        transition = none;
+        playMode = idle;
+        return;
+    }
+
+    pendingPatch = patch;
+    transition = isSounding() ? waiting : none;
+
+    pendingPitchRatio = patch->pitchMode.getValue() <= 0
+                            ? std::pow (2.0f, (float) (note - patch->baseNote.getValue()) / 12.0f)
+                            : 1.0f;
+
+    velocity.set (noteVelocity);
+    pitchBend.set (pitchWheel / 16383.0);
+}
+
+void Voice::stopNote (float, bool allowTailOff)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+
+    if (pendingPatch != nullptr)
+    {
+        // The note-off belongs to the waiting note: it never starts. A note it
+        // was to replace still fades out and ends at the next slice.
+        pendingPatch = nullptr;
+        clearCurrentNote();
+        return;
+    }
+
+    if (! isSounding())
+    {
+        clearCurrentNote();
+        return;
+    }
+
+    if (playMode == loop)
+        playMode = playThrough;
+
+    if (allowTailOff)
+    {
+        if (currentPatch->type.getValue() != Patch::oneShot && envelope.envelope.isActive())
+            envelope.envelope.noteOff();
+        return;
+    }
+
+    // Stopped without tail: fade out over one slice, then end. When a new
+    // note follows at once on this voice, it starts after that fade.
+    if (transition == none)
+        transition = waiting;
+    clearCurrentNote();
+}
+
+void Voice::pitchWheelMoved (int value)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    pitchBend.set (value / 16383.0);
+}
+
+void Voice::controllerMoved (int controller, int value)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    switch (controller)
+    {
+        case 1: cc1.set (value / 127.0); break;
+        case 12: cc12.set (value / 127.0); break;
+        case 13: cc13.set (value / 127.0); break;
+        default: break;
+    }
+}
+
+void Voice::setCurrentPlaybackSampleRate (double rate)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    if (! (rate > 0.0))
+        return;
+
+    juce::SynthesiserVoice::setCurrentPlaybackSampleRate (rate);
+    playbackRate = rate;
+    const double evaluationRate = rate * 0.03125;
+    for (auto& lfo : lfos)
+        lfo.setSampleRate (evaluationRate);
+    envelope.setSampleRate (evaluationRate);
+
+    filters.resize (2);
+    for (auto& filter : filters)
+    {
+        if (filter == nullptr)
+            filter = std::make_unique<Filter> (filterParameters);
+        filter->reset();
+    }
+}
+
+//==============================================================================
+void Voice::setEnvelope (float attack, float decay, float sustain, float release)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    envelope.setParameters (attack, decay, sustain, release);
+}
+
+void Voice::setLfoRate (int index, double rate)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    if (index >= 0 && index < (int) lfos.size())
+        lfos[(size_t) index].setRate (rate);
+}
+
+void Voice::setFilter (double cutoff, double resonance)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    cutoffTarget.inputs[0].setValue (cutoff, true);
+    resonanceTarget.inputs[0].setValue (resonance, true);
+}
+
+bool Voice::addModulation (int sourceId, int destinationId, const CurveAndRange& mapping, int subModSourceId)
+{
+    return graph.connect (sourceId, destinationId, mapping, subModSourceId);
+}
+
+void Voice::clearModulations()
+{
+    graph.clear();
+}
+
+int Voice::modulationCount() const
+{
+    return graph.connectionCount();
+}
+
+bool Voice::getModulation (int index, int& sourceId, int& destinationId, CurveAndRange& mapping, int& subModSourceId) const
+{
+    return graph.getConnection (index, sourceId, destinationId, mapping, subModSourceId);
+}
+
+//==============================================================================
+void Voice::startPendingNote()
+{
+    currentPatch = std::move (pendingPatch);
+    pendingPatch = nullptr;
+    transition = none;
+    position = 0.0;
+    crossfading = false;
+
+    auto& adsr = envelope.envelope;
+    adsr.reset();
+    adsr.noteOn();
+
+    playMode = (currentPatch->type.getValue() != Patch::looped || currentPatch->loopLength.getValue() == 0) ? playThrough : loop;
+    pitchRatio = pendingPitchRatio;
+}
+
+void Voice::endCurrentNote()
+{
+    playMode = idle;
+    envelope.envelope.reset();
+    currentPatch = nullptr;
+    crossfading = false;
+    if (transition != none && pendingPatch == nullptr)
+        transition = none;
+
+    // The framework's record belongs to a waiting note when there is one.
+    if (pendingPatch == nullptr)
+        clearCurrentNote();
+}
+
+void Voice::startSlice()
+{
+    samplesLeftInSlice = sliceLength;
+
+    const bool fadeEnded = transition == fading;
+    if (fadeEnded)
+        transition = none;
+
+    if (pendingPatch != nullptr)
+    {
+        if (transition == waiting && isSounding())
+            transition = fading;
+        else
+        {
+            if (currentPatch != nullptr)
+                endCurrentNote();
+            startPendingNote();
+        }
+    }
+    else if (fadeEnded && currentPatch != nullptr)
+    {
+        // Faded out with nothing to follow (its successor was cancelled, or
+        // it was stopped without tail).
+        endCurrentNote();
+    }
+    else if (transition == waiting)
+    {
+        transition = isSounding() ? fading : none;
+    }
+
+    graph.process();
+
+    double gain = gainTarget.inputs[0].value;
+    gain = juce::jlimit (-maxGain, maxGain, std::isfinite (gain) ? gain : 0.0);
+    if (transition == fading)
+        gain = 0.0;
+    sliceStartGain = sliceEndGain;
+    sliceEndGain = gain;
+
+    const auto& cutoff = cutoffTarget.inputs[0];
+    const auto& resonance = resonanceTarget.inputs[0];
+    if (cutoff.value != cutoff.previousValue || resonance.value != resonance.previousValue)
+        updateFilter();
+}
+
+void Voice::updateFilter()
+{
+    // Kept below the Nyquist frequency: at half the rate tan() runs off to
+    // infinity (or, in single precision, turns negative) and the filter blows up.
+    const double cutoff = cutoffTarget.inputs[0].value;
+    const double fc = juce::jlimit (1.0, playbackRate * maxCutoffFraction, std::isfinite (cutoff) ? cutoff : 1.0);
+    const double g = std::tan (juce::MathConstants<double>::pi * fc / playbackRate);
+    const double resonance = resonanceTarget.inputs[0].value;
+    const double q = std::isfinite (resonance) ? std::max (resonance, (double) 0.1f) : (double) 0.1f;
+    const double r2 = 1.0 / q;
+
+    filterParameters->g = (float) g;
+    filterParameters->R2 = (float) r2;
+    filterParameters->h = (float) (1.0 / (1.0 + r2 * g + g * g));
+}
+
+bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioIncrement)
+{
+    auto* left = renderBuffer.getWritePointer (0);
+    auto* right = renderBuffer.getWritePointer (1);
+
+    const int frames = sample != nullptr ? sample->buffer.getNumSamples() : 0;
+    if (sample == nullptr || sample->fileSampleRate <= 0.0 || frames <= 0)
+    {
+        juce::FloatVectorOperations::clear (left, n);
+        juce::FloatVectorOperations::clear (right, n);
+        position = std::max (position, (double) frames);
+        return true;
+    }
+
+    const auto& patch = *currentPatch;
+    const double scale = playbackRate / sample->fileSampleRate;
+    const double loopLength = patch.loopLength.getValue() * scale;
+    const double loopStart = patch.loopStart.getValue() * scale;
+    const double loopEnd = loopStart + loopLength;
+
+    // The crossfade reads half its length before the loop start and after the
+    // loop end: it is shortened so that it fits inside the loop and inside
+    // the sample, and the reads themselves are clamped to the buffer.
+    double crossfade = patch.loopCrossfadeDuration.getValue();
+    crossfade = std::min ({ crossfade, loopLength, 2.0 * loopStart, 2.0 * ((double) (frames - 1) - loopEnd) });
+    crossfade = std::max (crossfade, 0.0);
+    const double half = crossfade * 0.5;
+
+    const float* source0 = sample->buffer.getReadPointer (0);
+    const float* source1 = sample->buffer.getReadPointer (sample->buffer.getNumChannels() > 1 ? 1 : 0);
+    const bool looping = playMode == loop;
+
+    double pos = position;
+    float r = ratio;
+    int i = 0;
+
+    for (; i < n && pos < (double) frames; ++i)
+    {
+        double fade = 0.0;
+        double partner = 0.0;
+
+        if (half > 0.0 && pos >= loopStart && pos < loopStart + half)
+        {
+            if (crossfading)
+            {
+                fade = (loopStart + half - pos) / crossfade;
+                partner = pos - loopStart + loopEnd;
+            }
+        }
+        else if (half > 0.0 && pos > loopEnd - half && pos < loopEnd)
+        {
+            if (looping)
+                crossfading = true;
+            if (crossfading)
+            {
+                fade = (pos - (loopEnd - half)) / crossfade;
+                partner = loopStart - (loopEnd - pos);
+            }
+        }
+        else
+        {
+            crossfading = false;
+        }
+
+        if (fade > 0.0)
+        {
+            const auto angle = (float) fade * juce::MathConstants<float>::halfPi;
+            const float mainGain = std::cos (angle);
+            const float partnerGain = std::sin (angle);
+            left[i] = mainGain * sampleAt (source0, frames, pos) + partnerGain * sampleAt (source0, frames, partner);
+            right[i] = mainGain * sampleAt (source1, frames, pos) + partnerGain * sampleAt (source1, frames, partner);
+        }
+        else
+        {
+            left[i] = sampleAt (source0, frames, pos);
+            right[i] = sampleAt (source1, frames, pos);
+        }
+
+        pos += r;
+        if ((crossfading || looping) && pos >= loopEnd && loopLength > 0.0)
+            pos = pos - loopEnd + loopStart;
+        r += ratioIncrement;
+    }
+
+    for (int k = i; k < n; ++k)
+        left[k] = right[k] = 0.0f;
+
+    position = pos;
+    return pos >= (double) frames;
+}
+
+void Voice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
+{
+    if (numSamples < 1)
+        return;
+
+    const std::lock_guard<std::mutex> guard (lock);
+    if (filters.size() < 2 || output.getNumChannels() < 2)
+        return;
+
+    auto* outLeft = output.getWritePointer (0);
+    auto* outRight = output.getWritePointer (1);
+
+    while (numSamples > 0)
+    {
+        if (samplesLeftInSlice <= 0)
+            startSlice();
+
+        const int n = std::min (numSamples, samplesLeftInSlice);
+        const bool playing = isSounding();
+
+        if (playing)
+        {
+            const auto& pitch = pitchTarget.inputs[0];
+            const auto cents = [] (double c) { return juce::jlimit (-maxPitchCents, maxPitchCents, std::isfinite (c) ? c : 0.0); };
+            const auto e = (float) (std::pow (2.0, cents (pitch.value) / 1200.0) * pitchRatio);
+            const auto p = (float) (std::pow (2.0, cents (pitch.previousValue) / 1200.0) * pitchRatio);
+            const float increment = (e - p) * 0.03125f;
+            const float firstRatio = e - (float) samplesLeftInSlice * increment;
+
+            const auto sample = currentPatch->getSample();
+            const bool reachedEnd = renderSample (sample.get(), n, firstRatio, increment);
+            renderBufferClear = false;
+
+            if (reachedEnd || ! envelope.envelope.isActive())
+                endCurrentNote();
+        }
+        else
+        {
+            if (! renderBufferClear)
+            {
+                renderBuffer.clear();
+                renderBufferClear = true;
+            }
+        }
+
+        if (playing || ! silent)
+        {
+            auto* left = renderBuffer.getWritePointer (0);
+            auto* right = renderBuffer.getWritePointer (1);
+            for (int i = 0; i < n; ++i)
+                left[i] = filters[0]->processSample (left[i]);
+            for (int i = 0; i < n; ++i)
+                right[i] = filters[1]->processSample (right[i]);
+            if (! playing)
+                renderBufferClear = false;
+
+            if (playing)
+                silent = false;
+            else
+                silent = n >= 3 && left[0] == 0.0f && left[1] == 0.0f && left[2] == 0.0f
+                         && right[0] == 0.0f && right[1] == 0.0f && right[2] == 0.0f;
+
+            const int k0 = sliceLength - samplesLeftInSlice;
+            const double u = sliceStartGain;
+            const double v = sliceEndGain;
+            const auto startGain = (float) (u + (v - u) * k0 / (double) sliceLength);
+            const auto endGain = (float) (u + (v - u) * (k0 + n - 1) / (double) sliceLength);
+
+            if (startGain == endGain)
+            {
+                if (startGain != 0.0f)
+                {
+                    juce::FloatVectorOperations::addWithMultiply (outLeft + startSample, left, startGain, n);
+                    juce::FloatVectorOperations::addWithMultiply (outRight + startSample, right, startGain, n);
+                }
+            }
+            else
+            {
+                const float step = (endGain - startGain) / (float) n;
+                for (int i = 0; i < n; ++i)
+                {
+                    const float gain = startGain + (float) i * step;
+                    outLeft[startSample + i] += left[i] * gain;
+                    outRight[startSample + i] += right[i] * gain;
+                }
+            }
+        }
+
+        startSample += n;
+        numSamples -= n;
+        samplesLeftInSlice -= n;
+    }
+}
+
+} // namespace Zelo::Sampler::Data
+
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE

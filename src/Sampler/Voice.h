@@ -1,0 +1,157 @@
+#pragma once
+
+// One voice of the sampler: plays a Patch's Sample at the note's pitch,
+// loops it with an equal-power crossfade, filters it with a low-pass
+// state-variable filter and adds it to the output with its modulated gain.
+// Pitch, gain and filter come from the voice's own modulation graph, which is
+// evaluated once per 32-sample control slice.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "Sampler/ModulationGraph.h"
+#include "Sampler/ModulationNode.h"
+#include "Sampler/Patch.h"
+
+namespace Zelo::Sampler::Data
+{
+
+class Sample;
+
+class Voice : public juce::SynthesiserVoice
+{
+public:
+    static constexpr int sliceLength = 32;
+
+    enum PlayMode : std::uint8_t
+    {
+        idle = 0,
+        playThrough = 1,
+        loop = 2
+    };
+
+    enum Transition
+    {
+        none = 0,
+        waiting = 1, // a note waits (or the sounding note is to be cut) while another sounds
+        fading = 2   // the sounding note fades to silence in this slice
+    };
+
+    // Ids of the voice graph's sources and destinations, as stored in state.
+    enum SourceId
+    {
+        lfo1Source = 0,
+        lfo2Source = 1,
+        lfo3Source = 2,
+        envelopeSource = 3,
+        velocitySource = 4,
+        pitchBendSource = 5,
+        cc1Source = 6,
+        cc12Source = 7,
+        cc13Source = 8
+    };
+
+    enum DestinationId
+    {
+        lfo1Rate = 0,
+        lfo2Rate = 1,
+        lfo3Rate = 2,
+        filterCutoffDestination = 3,
+        filterQDestination = 4,
+        pitchDestination = 5,
+        gainDestination = 6,
+        envAttack = 7,
+        envDecay = 8,
+        envSustain = 9,
+        envRelease = 10
+    };
+
+    static constexpr int sourceCount = 9;
+    static constexpr int destinationCount = 11;
+
+    // Limits that keep a modulated voice playable whatever its modulation
+    // ranges: pitch within eight octaves, gain within +-24 dB, the filter's
+    // cutoff safely below the Nyquist frequency.
+    static constexpr double maxPitchCents = 9600.0;
+    static constexpr double maxGain = 16.0;
+    static constexpr double maxCutoffFraction = 0.49;
+
+    Voice();
+    ~Voice() override;
+
+    bool canPlaySound (juce::SynthesiserSound*) override { return true; }
+    void startNote (int note, float velocity, juce::SynthesiserSound* sound, int pitchWheel) override;
+    void stopNote (float velocity, bool allowTailOff) override;
+    void pitchWheelMoved (int value) override;
+    void controllerMoved (int controller, int value) override;
+    void renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
+    using juce::SynthesiserVoice::renderNextBlock;
+    void setCurrentPlaybackSampleRate (double rate) override;
+
+    void setEnvelope (float attack, float decay, float sustain, float release);
+    void setLfoRate (int index, double rate);
+    void setFilter (double cutoff, double resonance);
+    bool addModulation (int sourceId, int destinationId, const CurveAndRange& mapping, int subModSourceId);
+    void clearModulations();
+    int modulationCount() const;
+    bool getModulation (int index, int& sourceId, int& destinationId, CurveAndRange& mapping, int& subModSourceId) const;
+
+    std::uint8_t playMode = idle;
+    int samplesLeftInSlice = 0;
+    Patch::Ptr currentPatch;
+    Patch::Ptr pendingPatch;
+    int transition = none;
+    double position = 0.0;
+    bool crossfading = false;
+    float pitchRatio = 1.0f;
+    float pendingPitchRatio = 1.0f;
+    double playbackRate = 44100.0;
+
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    using Filter = juce::dsp::StateVariableFilter::Filter<float>;
+    using FilterParameters = juce::dsp::StateVariableFilter::Parameters<float>;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+    FilterParameters::Ptr filterParameters;
+    std::vector<std::unique_ptr<Filter>> filters;
+    bool silent = true;
+
+    std::array<LFONode, 3> lfos;
+    EnvNode envelope;
+    ConstantNode velocity;
+    ConstantNode pitchBend;
+    ConstantNode cc1, cc12, cc13;
+    Node cutoffTarget { 1, 0 };
+    Node resonanceTarget { 1, 0 };
+    Node pitchTarget { 1, 0 };
+    Node gainTarget { 1, 0 };
+    ModulationGraph graph;
+
+    juce::AudioBuffer<float> renderBuffer { 2, sliceLength };
+    mutable std::mutex lock;
+
+private:
+    void startSlice();
+    void startPendingNote();
+    void endCurrentNote();
+    void updateFilter();
+    bool isSounding() const noexcept { return currentPatch != nullptr && playMode != idle; }
+
+    // Reads n frames of the sounding note into renderBuffer; returns whether
+    // the position reached the end of the Sample.
+    bool renderSample (const Sample* sample, int n, float ratio, float ratioIncrement);
+
+    bool renderBufferClear = true;
+    double sliceStartGain = 1.0; // effective gain at the start of the current slice
+    double sliceEndGain = 1.0;   // effective gain the current slice ramps to
+
+    JUCE_DECLARE_NON_COPYABLE (Voice)
+};
+
+} // namespace Zelo::Sampler::Data
