@@ -41,6 +41,13 @@ TEST (ReprogData, ReadsEveryByteAsAnUnchangedImage)
     const ReprogData empty;
     EXPECT_TRUE (empty.isValid());
     EXPECT_TRUE (empty.getBytes().empty());
+
+    // An empty vector's data() may be null.
+    const std::vector<uint8_t> none;
+    const ReprogData fromNothing (none.data(), none.size());
+    const ReprogData fromNull (nullptr, 0);
+    EXPECT_TRUE (fromNothing.isValid() && fromNull.isValid());
+    EXPECT_TRUE (fromNothing.getBytes().empty() && fromNull.getBytes().empty());
 }
 
 // A stream buffer that hands out some bytes and then breaks.

@@ -193,6 +193,11 @@ TEST (ReprogPatch, ReadingAFailedStreamIsRefusedAndTheStreamKeepsItsNumberFormat
         EXPECT_EQ (stream.flags() & std::ios::basefield, std::ios::dec) << text;
     }
 
+    output.clear();
+    const ReprogPatch fromNull (nullptr, 0);
+    EXPECT_FALSE (fromNull.isValid());
+    EXPECT_EQ (output.err(), checkLine (42));
+
     // A patch that fails to parse after a valid one keeps nothing of it.
     patch.setValid (true);
     std::istringstream broken ("conflict_sum\nd10 1\nx");
