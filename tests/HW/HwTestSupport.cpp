@@ -1,5 +1,6 @@
 #include "HwTestSupport.h"
 
+#include "HW/MidiDeviceManager.h"
 #include "HW/SysExCodec.h"
 #include "TestSupport.h"
 
@@ -14,6 +15,14 @@ void drainMessages (int rounds)
         juce::MessageManager::callAsync ([done] { *done = true; });
         pumpMessagesUntil ([done] { return *done; }, 10000);
     }
+}
+
+Vemo::HW::CombinedMidiDeviceInfo findPair (Vemo::HW::MidiBackend& backend, const std::string& name)
+{
+    for (auto& pair : Vemo::HW::combineDeviceInfos (backend.getAvailableInputs(), backend.getAvailableOutputs()))
+        if (pair.name == name)
+            return pair;
+    return {};
 }
 
 Bytes bytesOf (const juce::MidiMessage& message)

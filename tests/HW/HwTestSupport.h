@@ -89,6 +89,9 @@ private:
     juce::String inputId, outputId;
 };
 
+// The port pair of that name as a scan would combine it (empty when absent).
+Vemo::HW::CombinedMidiDeviceInfo findPair (Vemo::HW::MidiBackend& backend, const std::string& name);
+
 // The raw bytes of a message the host sent (F0 ... F7).
 Bytes bytesOf (const juce::MidiMessage& message);
 
