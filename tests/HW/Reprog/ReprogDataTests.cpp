@@ -350,3 +350,106 @@ TEST (ReprogData, NoImageIsPatchedWhenAnInputIsNotValid)
 }
 
 } // namespace
+
+namespace
+{
+// Writes text into bytes from 1-based position.
+void putText (Bytes& bytes, size_t position, const std::string& text)
+{
+    std::copy (text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t> (position - 1));
+}
+
+std::string textAt (const Bytes& bytes, size_t position, size_t length)
+{
+    return std::string (bytes.begin() + static_cast<std::ptrdiff_t> (position - 1),
+                        bytes.begin() + static_cast<std::ptrdiff_t> (position - 1 + length));
+}
+
+// Applies the texts in order to a copy of the base, as a module's configuration is built.
+Bytes buildConfiguration (const Bytes& baseBytes, const std::vector<std::string>& texts)
+{
+    const auto base = imageOf (baseBytes);
+    auto working = base;
+    for (const auto& text : texts)
+        working.applyPatch (base, patchOf (text));
+    return working.getBytes();
+}
+} // namespace
+
+// The guitar module's settings text: one patch inserts digits and removes
+// bytes around them, a later one rewrites a value behind them by base position.
+TEST (ReprogData, SettingsTextPatchesMeetAfterEarlierInsertionsAndRemovals)
+{
+    Bytes guitar = patternedBytes (364, 24);
+    guitar[0] = 24;
+    putText (guitar, 337, std::string ("c6.11=48;c6.6=800;c6.3=1;") + std::string (3, '\0'));
+    const std::string glissandoOff = "conflict_ignore\nd32 1\na32 1\n00\nd56 1\na56 1\n00\na342 3\n31\n30\n32\nd344 1\nd362 2\n";
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> texts;
+        std::string settings;
+        bool glissandoBytesCleared;
+    } cases[] = {
+        { "glissando off, no bending", { glissandoOff, "conflict_ignore\nd351 3\na353 3\n30\n30\n30\n" }, "c6.11=1024;c6.6=000;c6.3=1;" + std::string (1, '\0'), true },
+        { "glissando on, high bending", { "conflict_ignore\nd351 3\na353 3\n33\n30\n30\n" }, "c6.11=48;c6.6=300;c6.3=1;" + std::string (3, '\0'), false },
+        { "bending first, then glissando off", { "conflict_ignore\nd351 3\na353 3\n31\n35\n30\n", glissandoOff }, "c6.11=1024;c6.6=150;c6.3=1;" + std::string (1, '\0'), true },
+    };
+
+    Zelo::Test::CapturedOutput output;
+    for (const auto& c : cases)
+    {
+        const auto bytes = buildConfiguration (guitar, c.texts);
+        ASSERT_EQ (bytes.size(), 364u) << c.name;
+        EXPECT_EQ (textAt (bytes, 337, 28), c.settings) << c.name;
+        Bytes expectedTables (guitar.begin(), guitar.begin() + 336);
+        if (c.glissandoBytesCleared)
+            expectedTables[31] = expectedTables[55] = 0;
+        EXPECT_EQ (Bytes (bytes.begin(), bytes.begin() + 336), expectedTables) << c.name;
+    }
+    EXPECT_EQ (output.err(), "");
+}
+
+// The keys module: a settings patch shortens the image behind the notes, then
+// a scale and a root patch both change the note bytes and add up.
+TEST (ReprogData, SumPatchesOfScaleAndRootAddUpOnTheNotes)
+{
+    const std::vector<int> pentaMajor { 52, 54, 56, 59, 61, 64, 66, 68, 71, 73, 76, 78, 80, 83, 85, 88, 90 };
+    const std::vector<int> minorAeolian { 52, 54, 55, 57, 59, 60, 62, 64, 66, 67, 69, 71, 72, 74, 76, 78, 79 };
+
+    Bytes keys = patternedBytes (716, 23);
+    keys[0] = 23;
+    for (size_t k = 0; k < 17; ++k)
+        keys[28 + 28 * k] = static_cast<uint8_t> (pentaMajor[k]);
+    keys[686] = 0x1c;
+    putText (keys, 689, std::string ("l3.5=1024;l3.2=1;c14.4=0;") + std::string (3, '\0'));
+
+    std::vector<std::pair<size_t, uint8_t>> flags { { 11, 0xc4 } }, scale, root;
+    for (size_t k = 0; k < 17; ++k)
+    {
+        flags.push_back ({ 27 + 28 * k, 0xa1 });
+        if (minorAeolian[k] != pentaMajor[k])
+            scale.push_back ({ 29 + 28 * k, static_cast<uint8_t> (minorAeolian[k]) });
+        root.push_back ({ 29 + 28 * k, static_cast<uint8_t> (pentaMajor[k] + 5) });
+    }
+    flags.push_back ({ 687, 0x14 });
+    const auto glissandoOn = replacementText ("conflict_ignore", flags) + "d699 7\nd712 1\na712 1\n31\nd714 1\n";
+    const auto scaleText = replacementText ("conflict_sum", scale);
+    const auto rootText = replacementText ("conflict_sum", root);
+
+    Zelo::Test::CapturedOutput output;
+    for (const auto& texts : { std::vector<std::string> { "conflict_ignore\nd10 1\na10 1\n01\n", glissandoOn, scaleText, rootText },
+                               std::vector<std::string> { rootText, glissandoOn, scaleText } })
+    {
+        const auto bytes = buildConfiguration (keys, texts);
+        ASSERT_EQ (bytes.size(), 708u);
+        std::vector<int> notes;
+        for (size_t k = 0; k < 17; ++k)
+            notes.push_back (bytes[28 + 28 * k]);
+        EXPECT_EQ (notes, (std::vector<int> { 57, 59, 60, 62, 64, 65, 67, 69, 71, 72, 74, 76, 77, 79, 81, 83, 84 }));
+        EXPECT_EQ (bytes[686], 0x14);
+        EXPECT_EQ (textAt (bytes, 689, 20), std::string ("l3.5=1024;c14.4=1;") + std::string (2, '\0'));
+    }
+    EXPECT_EQ (output.err(), "");
+}
