@@ -89,6 +89,9 @@ bool EffectSection::prepare (double sampleRate, int maximumBlockSize, int numCha
     if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate) || maximumBlockSize <= 0 || numChannels <= 0)
         return false;
 
+    if (unitImpulseWanted && sampleRate != preparedRate)
+        handOverImpulse (makeUnitImpulseRequest (sampleRate));
+
     // A response set before this prepare goes in now: the convolution builds
     // its engine from it synchronously while preparing.
     {
@@ -110,6 +113,7 @@ bool EffectSection::prepare (double sampleRate, int maximumBlockSize, int numCha
 
     preparedRate = sampleRate;
     sliceLeft = 0;
+    firstSlice = true;
     return true;
 }
 
@@ -121,6 +125,7 @@ void EffectSection::reset() noexcept
     reverbSendSmoother.setCurrentAndTargetValue (reverbSendSmoother.getTargetValue());
     delaySendSmoother.setCurrentAndTargetValue (delaySendSmoother.getTargetValue());
     sliceLeft = 0;
+    firstSlice = true;
 }
 
 void EffectSection::clearDelay() noexcept
@@ -155,6 +160,12 @@ void EffectSection::startSlice (const EffectSettings& settings, const EffectDest
     applySettings (settings, ! settingsApplied);
     applyDestinations (destinations);
     settingsApplied = true;
+
+    // Nothing has sounded through the delay yet: start at the delay time the
+    // settings ask for instead of gliding there from the previous one.
+    if (firstSlice)
+        delay.currentTime = delay.time;
+    firstSlice = false;
     nextSettings = applied;
     nextDestinations = appliedDestinations;
     sliceLeft = sliceLength;
@@ -343,12 +354,12 @@ void EffectSection::recoverFromNonFiniteState() noexcept
 }
 
 //==============================================================================
-std::unique_ptr<EffectSection::ImpulseRequest> EffectSection::makeUnitImpulseRequest()
+std::unique_ptr<EffectSection::ImpulseRequest> EffectSection::makeUnitImpulseRequest (double rate)
 {
     auto request = std::make_unique<EffectSection::ImpulseRequest>();
     request->impulse.setSize (1, 1);
     request->impulse.setSample (0, 0, 1.0f);
-    request->impulseRate = 44100.0;
+    request->impulseRate = rate > 0.0 ? rate : 44100.0;
     return request;
 }
 
@@ -375,6 +386,7 @@ bool EffectSection::setImpulseResponse (const juce::File& file)
     request->fromFile = true;
     request->file = file;
 
+    unitImpulseWanted = false;
     handOverImpulse (std::move (request));
     return true;
 }
@@ -386,16 +398,19 @@ void EffectSection::setImpulseResponse (juce::AudioBuffer<float>&& impulse, doub
     request->impulseRate = impulseSampleRate > 0.0 && std::isfinite (impulseSampleRate) ? impulseSampleRate : 44100.0;
 
     if (request->impulse.getNumChannels() == 0 || request->impulse.getNumSamples() == 0)
-        request = makeUnitImpulseRequest();
+    {
+        setUnitImpulse();
+        return;
+    }
 
+    unitImpulseWanted = false;
     handOverImpulse (std::move (request));
 }
 
 void EffectSection::setUnitImpulse()
 {
-    auto request = makeUnitImpulseRequest();
-
-    handOverImpulse (std::move (request));
+    unitImpulseWanted = true;
+    handOverImpulse (makeUnitImpulseRequest (preparedRate));
 }
 
 void EffectSection::takePendingImpulse() noexcept

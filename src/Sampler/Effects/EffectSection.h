@@ -106,6 +106,11 @@ public:
     // response keeps sounding. Without a response the convolution holds a
     // one-sample unit impulse and passes the sound unchanged.
 
+    // The unit impulse is declared at the playback rate (and declared again by
+    // every prepare for a new rate): a one-sample response declared at another
+    // rate is resampled by the framework and no longer passes the sound
+    // unchanged.
+    //
     // A file that is empty, missing or a folder gives the unit impulse; a file
     // is loaded as mono, untrimmed, whole, not normalised. Returns whether the
     // file was taken (false for the unit impulse).
@@ -127,7 +132,7 @@ public:
 
 private:
     struct ImpulseRequest;
-    static std::unique_ptr<ImpulseRequest> makeUnitImpulseRequest();
+    static std::unique_ptr<ImpulseRequest> makeUnitImpulseRequest (double rate);
     void handOverImpulse (std::unique_ptr<ImpulseRequest> request);
 
     void applySettings (const EffectSettings& settings, bool force) noexcept;
@@ -149,6 +154,8 @@ private:
     EffectSettings nextSettings;
     EffectDestinations nextDestinations;
     bool settingsApplied = false;
+    bool firstSlice = true;             // the first slice after prepare or reset
+    bool unitImpulseWanted = true;      // setting thread: the last request was the unit impulse
 
     double preparedRate = 0.0;
     int sliceLeft = 0;

@@ -102,7 +102,7 @@ Distortion& InsertChain::getDistortion() noexcept
 
 juce::dsp::Convolution& InsertChain::getConvolution() noexcept
 {
-    return chain.get<convolutionStage>();
+    return chain.get<convolutionStage>().convolution;
 }
 
 } // namespace Zelo::Sampler

@@ -5,6 +5,32 @@
 namespace Zelo::Sampler
 {
 
+// The framework's convolution as a chain stage. The framework fades between
+// its bypassed and active states over 50 ms and starts active; a stage that is
+// bypassed from the start would let its first 50 ms through the convolution.
+// So the convolution only hears the sound from the first time the stage is
+// enabled; after that, switching on and off is the framework's smooth fade.
+class ConvolutionStage
+{
+public:
+    void prepare (const juce::dsp::ProcessSpec& spec) { convolution.prepare (spec); }
+    void reset() noexcept { convolution.reset(); }
+
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+    {
+        if (context.isBypassed && ! engaged)
+            return;
+
+        engaged = true;
+        convolution.process (context);
+    }
+
+    juce::dsp::Convolution convolution;
+
+private:
+    bool engaged = false;
+};
+
 // The effects every sample of the sampler's output goes through, in order:
 // three equaliser bands, distortion, convolution and output gain.
 class InsertChain
@@ -56,7 +82,7 @@ private:
     using Band = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>,
                                                 juce::dsp::IIR::Coefficients<float>>;
 
-    juce::dsp::ProcessorChain<Band, Band, Band, Distortion, juce::dsp::Convolution, juce::dsp::Gain<float>> chain;
+    juce::dsp::ProcessorChain<Band, Band, Band, Distortion, ConvolutionStage, juce::dsp::Gain<float>> chain;
     double sampleRate = 0.0;
 };
 

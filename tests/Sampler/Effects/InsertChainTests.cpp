@@ -1,0 +1,357 @@
+// The insert chain heard through the effect section: equaliser bands,
+// distortion, convolution and output gain, measured on rendered buffers.
+
+#include "EffectTestSignals.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace Zelo::Sampler::Test
+{
+namespace
+{
+
+// Gain in dB of a steady sine through the section (the first half of the
+// render lets the filters settle).
+double sineGainDb (double rate, double frequency, const EffectSettings& settings,
+                   const EffectDestinations& destinations = {}, float amplitude = 0.25f)
+{
+    EffectSection section;
+    EXPECT_TRUE (section.prepare (rate));
+    const auto length = static_cast<int> (rate);
+    const auto input = makeSine (2, length, frequency, rate, amplitude);
+    auto output = input;
+    render (section, output, settings, destinations);
+    const auto half = length / 2;
+    return decibels (rms (output, 0, half, half) / rms (input, 0, half, half));
+}
+
+//==============================================================================
+struct BandCase
+{
+    const char* name;
+    double rate;
+    float low, mid, high;   // parameter values
+    double frequency;
+    double expectedDb;
+    double toleranceDb;
+};
+
+// The peak band reaches the full +-12 dB at its centre. The shelves are at
+// half their gain at their corner frequency (150 Hz, 7000 Hz) and approach the
+// full gain only well beyond it.
+const BandCase bandCases[] = {
+    { "flat 100 Hz",            48000.0, 0.5f, 0.5f, 0.5f,   100.0,   0.0,  0.01 },
+    { "flat 1500 Hz",           44100.0, 0.5f, 0.5f, 0.5f,  1500.0,   0.0,  0.01 },
+    { "flat 10 kHz",            48000.0, 0.5f, 0.5f, 0.5f, 10000.0,   0.0,  0.01 },
+    { "mid +12 at centre",      48000.0, 0.5f, 1.0f, 0.5f,  1500.0,  12.0,  0.05 },
+    { "mid -12 at centre",      44100.0, 0.5f, 0.0f, 0.5f,  1500.0, -12.0,  0.05 },
+    { "mid +6 at centre",       48000.0, 0.5f, 0.75f, 0.5f, 1500.0,   6.0,  0.05 },
+    { "low shelf +12 corner",   48000.0, 1.0f, 0.5f, 0.5f,   150.0,   6.0,  0.05 },
+    { "low shelf -12 corner",   44100.0, 0.0f, 0.5f, 0.5f,   150.0,  -6.0,  0.05 },
+    { "low shelf +12 deep",     48000.0, 1.0f, 0.5f, 0.5f,    20.0,  11.5,  0.5 },
+    { "low shelf leaves highs", 48000.0, 1.0f, 0.5f, 0.5f, 10000.0,   0.0,  0.1 },
+    { "high shelf +12 corner",  48000.0, 0.5f, 0.5f, 1.0f,  7000.0,   6.0,  0.05 },
+    { "high shelf -12 corner",  44100.0, 0.5f, 0.5f, 0.0f,  7000.0,  -6.0,  0.05 },
+    { "high shelf +12 top",     48000.0, 0.5f, 0.5f, 1.0f, 20000.0,  11.5,  0.5 },
+    { "high shelf leaves lows", 48000.0, 0.5f, 0.5f, 1.0f,   100.0,   0.0,  0.1 },
+};
+
+class EqualiserBands : public ::testing::TestWithParam<BandCase> {};
+
+TEST_P (EqualiserBands, GainAtFrequency)
+{
+    const auto& c = GetParam();
+    auto settings = insertOnly();
+    settings.eqLowGain = c.low;
+    settings.eqMidGain = c.mid;
+    settings.eqHighGain = c.high;
+    EXPECT_NEAR (sineGainDb (c.rate, c.frequency, settings), c.expectedDb, c.toleranceDb) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (EffectSection, EqualiserBands, ::testing::ValuesIn (bandCases),
+                          [] (const auto& info)
+                          {
+                              auto name = juce::String (info.param.name).replaceCharacters (" +-", "_pm");
+                              return name.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_").toStdString();
+                          });
+
+//==============================================================================
+TEST (EffectSectionOutputGain, SetsTheLevelInDecibels)
+{
+    for (auto gainDb : { -48.0f, -12.0f, -6.0f, 0.0f, 3.5f, 6.0f })
+    {
+        auto settings = insertOnly();
+        settings.outputGain = gainDb;
+        EXPECT_NEAR (sineGainDb (44100.0, 1000.0, settings), gainDb, 0.01) << gainDb << " dB";
+    }
+}
+
+//==============================================================================
+// Peak of a 100 Hz sine through the distortion: the tone filter is wide open
+// at that frequency, so the result is out * tanh (in * amplitude).
+struct ShapeCase
+{
+    float inputDb, outputDb, amplitude;
+};
+
+TEST (EffectSectionDistortion, ShapesWithTanhBetweenTheGains)
+{
+    const ShapeCase cases[] = {
+        { 20.0f, -20.0f, 0.5f },    // defaults, hard into saturation
+        { 0.0f, 0.0f, 0.1f },       // almost linear
+        { 0.0f, 0.0f, 1.0f },       // tanh (1)
+        { 6.0f, -6.0f, 0.8f },
+        { 40.0f, -12.0f, 0.05f },
+        { 60.0f, 20.0f, 0.01f },    // output gain above unity
+    };
+
+    const double rate = 48000.0;
+    for (const auto& c : cases)
+    {
+        EffectSection section;
+        ASSERT_TRUE (section.prepare (rate));
+        auto settings = insertOnly();
+        settings.distoEnable = true;
+        EffectDestinations destinations;
+        destinations.distoInputGain = c.inputDb;
+        destinations.distoOutputGain = c.outputDb;
+
+        auto output = makeSine (2, 24000, 100.0, rate, c.amplitude);
+        render (section, output, settings, destinations);
+
+        const auto expected = juce::Decibels::decibelsToGain (c.outputDb)
+                            * std::tanh (juce::Decibels::decibelsToGain (c.inputDb) * c.amplitude);
+        EXPECT_NEAR (peak (output, 0, 12000, 12000), expected, expected * 0.005)
+            << "in " << c.inputDb << " dB, out " << c.outputDb << " dB, amplitude " << c.amplitude;
+        EXPECT_NEAR (peak (output, 1, 12000, 12000), expected, expected * 0.005);
+    }
+}
+
+TEST (EffectSectionDistortion, DisabledPassesTheSoundUntouched)
+{
+    EffectSection section;
+    ASSERT_TRUE (section.prepare (44100.0));
+    auto settings = insertOnly();
+    settings.distoEnable = false;
+    settings.distoTone = 200.0f;
+    EffectDestinations destinations;
+    destinations.distoInputGain = 60.0f;
+    destinations.distoOutputGain = 20.0f;
+
+    const auto input = makeNoise (2, 8192, 0.5f);
+    auto output = input;
+    render (section, output, settings, destinations);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_NEAR (output.getSample (c, i), input.getSample (c, i), 5.0e-5f) << "channel " << c << " frame " << i;
+}
+
+TEST (EffectSectionDistortion, ToneLowPassShapesTheSpectrum)
+{
+    // Unity gains and a small level keep tanh linear, so the tone filter alone
+    // is heard: -3 dB at its cutoff, about -40 dB a decade above.
+    auto settings = insertOnly();
+    settings.distoEnable = true;
+    settings.distoTone = 500.0f;
+    EffectDestinations destinations;
+    destinations.distoInputGain = 0.0f;
+    destinations.distoOutputGain = 0.0f;
+
+    EXPECT_NEAR (sineGainDb (48000.0, 50.0, settings, destinations, 0.01f), 0.0, 0.05);
+    EXPECT_NEAR (sineGainDb (48000.0, 500.0, settings, destinations, 0.01f), -3.01, 0.1);
+    EXPECT_LT (sineGainDb (48000.0, 5000.0, settings, destinations, 0.01f), -39.0);
+}
+
+TEST (EffectSectionDistortion, DefaultToneAtHalfTheRateStaysStable)
+{
+    // The tone default of 22050 Hz is exactly half of 44.1 kHz; a low-pass
+    // there would have its poles on the unit circle.
+    for (auto rate : { 44100.0, 48000.0 })
+    {
+        EffectSection section;
+        ASSERT_TRUE (section.prepare (rate));
+        auto settings = insertOnly();
+        settings.distoEnable = true;   // tone 22050, gains +20 / -20 dB
+        auto output = makeNoise (2, static_cast<int> (rate * 2), 0.5f);
+        render (section, output, settings, {});
+
+        ASSERT_TRUE (allFinite (output)) << rate;
+        const auto tail = static_cast<int> (rate / 2);
+        EXPECT_LE (peak (output, 0, output.getNumSamples() - tail, tail), 0.1f + 1.0e-4f) << rate;
+        // Still sounding at the end: saturated noise at -20 dB.
+        EXPECT_GT (rms (output, 0, output.getNumSamples() - tail, tail), 0.05) << rate;
+    }
+}
+
+TEST (EffectSectionDistortion, GainChangesGlideOverTwentyMilliseconds)
+{
+    // A steady level of 0.5 at +20 dB saturates to tanh (5); the output gain
+    // then moves from -20 dB to 0 dB at a slice start and glides linearly over
+    // floor (44100 * 0.02) = 882 samples.
+    const double rate = 44100.0;
+    EffectSection section;
+    ASSERT_TRUE (section.prepare (rate));
+    auto settings = insertOnly();
+    settings.distoEnable = true;
+    settings.distoTone = 1000.0f;
+
+    juce::AudioBuffer<float> output (2, 8192);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (output.getWritePointer (c), 0.5f, output.getNumSamples());
+
+    EffectDestinations destinations;
+    render (section, output, settings, destinations, 256, 0, 4096);
+    destinations.distoOutputGain = 0.0f;
+    render (section, output, settings, destinations, 256, 4096, 4096);
+
+    const auto saturated = std::tanh (5.0f);
+    EXPECT_NEAR (output.getSample (0, 4095), 0.1f * saturated, 1.0e-4f);
+    const auto rampSteps = 882.0f;
+    for (int n : { 0, 220, 441, 660 })
+    {
+        const auto expectedGain = 0.1f + (1.0f - 0.1f) * (static_cast<float> (n) + 1.0f) / rampSteps;
+        EXPECT_NEAR (output.getSample (0, 4096 + n), expectedGain * saturated, 2.0e-3f) << "sample " << n;
+    }
+    EXPECT_NEAR (output.getSample (0, 4096 + 900), saturated, 1.0e-4f);
+    EXPECT_NEAR (output.getSample (1, 8191), saturated, 1.0e-4f);
+}
+
+//==============================================================================
+juce::File writeImpulseFile (const juce::File& folder, double rate, int length, int position, float amplitude)
+{
+    auto file = folder.getChildFile ("impulse.wav");
+    juce::AudioBuffer<float> data (1, length);
+    data.clear();
+    data.setSample (0, position, amplitude);
+
+    juce::WavAudioFormat wav;
+    auto stream = file.createOutputStream();
+    EXPECT_NE (stream, nullptr);
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 24, {}, 0));
+    EXPECT_NE (writer, nullptr);
+    stream.release();
+    writer->writeFromAudioSampleBuffer (data, 0, length);
+    return file;
+}
+
+// Processes silence until the convolution uses a response of the given size
+// and its cross-fade from the previous one is over.
+bool settleImpulse (EffectSection& section, const EffectSettings& settings, int expectedSize)
+{
+    auto silence = makeSilence (2, 256);
+    for (int attempt = 0; attempt < 5000; ++attempt)
+    {
+        render (section, silence, settings, {});
+        if (section.getCurrentImpulseResponseSize() == expectedSize)
+        {
+            for (int i = 0; i < 40; ++i)   // the framework cross-fades over 50 ms
+                render (section, silence, settings, {});
+            return true;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return false;
+}
+
+int loudestFrame (const juce::AudioBuffer<float>& buffer, int channel)
+{
+    int best = 0;
+    for (int i = 1; i < buffer.getNumSamples(); ++i)
+        if (std::abs (buffer.getSample (channel, i)) > std::abs (buffer.getSample (channel, best)))
+            best = i;
+    return best;
+}
+
+TEST (EffectSectionConvolution, ImpulseFileDelaysAndScalesTheSound)
+{
+    const auto folder = Zelo::Test::makeTemporaryFolder ("impulses");
+    const auto file = writeImpulseFile (folder, 44100.0, 400, 100, 0.5f);
+
+    EffectSection section;
+    EXPECT_TRUE (section.setImpulseResponse (file));
+    ASSERT_TRUE (section.prepare (44100.0));   // a response set before prepare is in place at once
+    EXPECT_EQ (section.getCurrentImpulseResponseSize(), 400);
+
+    auto settings = insertOnly();
+    settings.convolutionEnable = true;
+    auto output = makeImpulse (2, 2048, 10);
+    render (section, output, settings, {});
+
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_NEAR (output.getSample (c, 110), 0.5f, 1.0e-3f);
+        EXPECT_NEAR (output.getSample (c, 10), 0.0f, 1.0e-3f);
+        output.setSample (c, 110, 0.0f);
+        EXPECT_LT (output.getMagnitude (c, 0, output.getNumSamples()), 1.0e-3f) << "nothing but the shifted impulse";
+    }
+}
+
+TEST (EffectSectionConvolution, BypassedOrWithoutResponseThePassesSoundUnchanged)
+{
+    const auto input = makeNoise (2, 4096, 0.5f);
+    for (auto enabled : { false, true })
+    {
+        EffectSection section;   // no response: a one-sample unit impulse
+        ASSERT_TRUE (section.prepare (48000.0));
+        auto settings = insertOnly();
+        settings.convolutionEnable = enabled;
+        auto output = input;
+        render (section, output, settings, {});
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_NEAR (output.getSample (1, i), input.getSample (1, i), 1.0e-4f) << enabled << " frame " << i;
+    }
+
+    EffectSection section;
+    EXPECT_FALSE (section.setImpulseResponse (juce::File()));
+    EXPECT_FALSE (section.setImpulseResponse (Zelo::Test::makeTemporaryFolder ("not a file")));
+    EXPECT_FALSE (section.setImpulseResponse (Zelo::Test::temporaryHome().getChildFile ("missing.wav")));
+    ASSERT_TRUE (section.prepare (48000.0));
+    EXPECT_EQ (section.getCurrentImpulseResponseSize(), 1);
+}
+
+TEST (EffectSectionConvolution, ResponseChangedWhilePlayingTakesOverAndFollowsTheRate)
+{
+    // Responses given as buffers while processing runs; one declared at half the
+    // playback rate is stretched to it.
+    struct Case
+    {
+        double impulseRate, playRate;
+        int length, position, expectedSize, expectedDelay;
+    };
+    const Case cases[] = {
+        { 48000.0, 48000.0, 300, 64, 300, 64 },
+        { 22050.0, 44100.0, 200, 50, 400, 100 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EffectSection section;
+        ASSERT_TRUE (section.prepare (c.playRate));
+        auto settings = insertOnly();
+        settings.convolutionEnable = true;
+
+        juce::AudioBuffer<float> impulse (1, c.length);
+        impulse.clear();
+        impulse.setSample (0, c.position, 1.0f);
+        section.setImpulseResponse (std::move (impulse), c.impulseRate);
+        ASSERT_TRUE (settleImpulse (section, settings, c.expectedSize)) << c.impulseRate;
+
+        auto output = makeImpulse (2, 2048, 0);
+        render (section, output, settings, {});
+        EXPECT_NEAR (loudestFrame (output, 0), c.expectedDelay, 1) << c.impulseRate;
+        EXPECT_NEAR (loudestFrame (output, 1), c.expectedDelay, 1) << c.impulseRate;
+
+        section.setUnitImpulse();
+        ASSERT_TRUE (settleImpulse (section, settings, 1));
+        auto direct = makeImpulse (2, 512, 0);
+        render (section, direct, settings, {});
+        EXPECT_NEAR (direct.getSample (0, 0), 1.0f, 1.0e-4f);
+    }
+}
+
+} // namespace
+} // namespace Zelo::Sampler::Test
