@@ -159,13 +159,17 @@ public:
     // board did not close the reply with an end of file.
     std::optional<Bytes> request (const std::string& name)
     {
-        auto answers = exchange (dumpRequest (name));
-        if (answers.empty() || answers.back() != endOfFile())
-            return std::nullopt;
-        for (auto& a : answers)
-            if (isDataPacket (a))
-                return decodePacket (a);
-        return Bytes {};
+        // Module reports may come in between; the reply is the first data
+        // packet before the end of file.
+        std::optional<Bytes> reply;
+        for (auto& a : exchange (dumpRequest (name)))
+        {
+            if (a == endOfFile())
+                return reply.value_or (Bytes {});
+            if (isDataPacket (a) && ! reply)
+                reply = decodePacket (a);
+        }
+        return std::nullopt;
     }
 
 private:
