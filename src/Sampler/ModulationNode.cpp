@@ -200,6 +200,15 @@ void EnvNode::setSampleRate (double rate)
     takeParametersFromInputs();
 }
 
+void EnvNode::startFromZero()
+{
+    // A setting changed since the last evaluation would otherwise only be
+    // seen after the note started (and a new attack skipped).
+    takeParametersFromInputs();
+    envelope.reset();
+    envelope.noteOn();
+}
+
 void EnvNode::process()
 {
     // The rates are recomputed only when a setting moved: recomputing them

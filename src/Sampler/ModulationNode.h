@@ -147,6 +147,9 @@ public:
 
     void setParameters (float attack, float decay, float sustain, float release);
     void setSampleRate (double rate) override;
+
+    // Starts the envelope from level 0 with the current input values.
+    void startFromZero();
     void process() override;
 
     juce::ADSR envelope;

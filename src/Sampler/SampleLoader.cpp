@@ -35,7 +35,8 @@ bool looksAbsolute (const juce::String& path)
 
 juce::File findSampleFile (const std::string& relativePath)
 {
-    const auto path = juce::String::fromUTF8 (relativePath.c_str());
+    // Stored paths may come from a system that separates with backslashes.
+    const auto path = juce::String::fromUTF8 (relativePath.c_str()).replaceCharacter ('\\', '/');
     if (path.isEmpty() || looksAbsolute (path))
         return {};
 

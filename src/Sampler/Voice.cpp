@@ -237,9 +237,7 @@ void Voice::startPendingNote()
     position = 0.0;
     crossfading = false;
 
-    auto& adsr = envelope.envelope;
-    adsr.reset();
-    adsr.noteOn();
+    envelope.startFromZero();
 
     playMode = (currentPatch->type.getValue() != Patch::looped || currentPatch->loopLength.getValue() == 0) ? playThrough : loop;
     pitchRatio = pendingPitchRatio;
@@ -312,7 +310,7 @@ void Voice::updateFilter()
     const double fc = juce::jlimit (1.0, playbackRate * maxCutoffFraction, std::isfinite (cutoff) ? cutoff : 1.0);
     const double g = std::tan (juce::MathConstants<double>::pi * fc / playbackRate);
     const double resonance = resonanceTarget.inputs[0].value;
-    const double q = std::isfinite (resonance) ? std::max (resonance, (double) 0.1f) : (double) 0.1f;
+    const double q = std::isfinite (resonance) ? juce::jlimit ((double) 0.1f, maxResonance, resonance) : (double) 0.1f;
     const double r2 = 1.0 / q;
 
     filterParameters->g = (float) g;
@@ -464,6 +462,11 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, 
                 left[i] = filters[0]->processSample (left[i]);
             for (int i = 0; i < n; ++i)
                 right[i] = filters[1]->processSample (right[i]);
+
+            // A dying tail can hang on for ever just above zero in single
+            // precision; the framework's snap ends it so the voice falls silent.
+            filters[0]->snapToZero();
+            filters[1]->snapToZero();
             if (! playing)
                 renderBufferClear = false;
 

@@ -77,10 +77,12 @@ public:
 
     // Limits that keep a modulated voice playable whatever its modulation
     // ranges: pitch within eight octaves, gain within +-24 dB, the filter's
-    // cutoff safely below the Nyquist frequency.
+    // cutoff safely below the Nyquist frequency, some damping left in the
+    // filter's resonance.
     static constexpr double maxPitchCents = 9600.0;
     static constexpr double maxGain = 16.0;
     static constexpr double maxCutoffFraction = 0.49;
+    static constexpr double maxResonance = 100.0;
 
     Voice();
     ~Voice() override;
@@ -148,8 +150,10 @@ private:
     bool renderSample (const Sample* sample, int n, float ratio, float ratioIncrement);
 
     bool renderBufferClear = true;
-    double sliceStartGain = 1.0; // effective gain at the start of the current slice
-    double sliceEndGain = 1.0;   // effective gain the current slice ramps to
+    // Effective gain at the start of the current slice and the gain it ramps
+    // to. A new voice starts from silence, so its first note never jumps in.
+    double sliceStartGain = 0.0;
+    double sliceEndGain = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE (Voice)
 };

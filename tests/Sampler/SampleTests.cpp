@@ -1,0 +1,232 @@
+// Samples, the sample loader's paths and the zones of a Patch.
+
+#include <gtest/gtest.h>
+
+#include "SamplerTestSupport.h"
+#include "TestSupport.h"
+
+using namespace Zelo::Sampler;
+using namespace Zelo::Sampler::Test;
+
+namespace
+{
+// A WAV header (PCM) whose data chunk claims dataBytes, followed by only a few
+// real bytes of audio.
+juce::File writeLyingWav (const juce::File& file, int channels, int bits, juce::uint32 dataBytes)
+{
+    juce::MemoryOutputStream out;
+    const auto bytesPerFrame = (juce::uint16) (channels * bits / 8);
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (36 + dataBytes));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort ((short) channels);
+    out.writeInt (44100);
+    out.writeInt (44100 * bytesPerFrame);
+    out.writeShort ((short) bytesPerFrame);
+    out.writeShort ((short) bits);
+    out.write ("data", 4);
+    out.writeInt ((int) dataBytes);
+    for (int i = 0; i < 64; ++i)
+        out.writeByte (0);
+    file.replaceWithData (out.getData(), out.getDataSize());
+    return file;
+}
+} // namespace
+
+TEST (SampleLoading, KeepsFramesAtFileRateAndConvertsToOtherRates)
+{
+    SampleFolder samples;
+    const auto file = samples.write ("tone.wav", 1, 44100.0, 44100, sine (441.0, 44100.0));
+
+    struct Case
+    {
+        double rate;
+        int expectedFrames;
+        bool storedAtFileRate;
+    };
+    for (const auto& c : { Case { 0.0, 44100, true }, Case { 44100.0, 44100, true }, Case { 48000.0, 48000, false },
+                           Case { 22050.0, 22050, false }, Case { 96000.0, 96000, false } })
+    {
+        SCOPED_TRACE (c.rate);
+        auto sample = Data::makeSample (Data::sampleLoader(), file, c.rate);
+        ASSERT_FALSE (sample->isEmpty());
+        EXPECT_EQ (sample->buffer.getNumSamples(), c.expectedFrames);
+        EXPECT_EQ (sample->storedAtFileRate, c.storedAtFileRate);
+        EXPECT_EQ (sample->fileSampleRate, 44100.0);
+
+        // The converted sine keeps its pitch in Hz.
+        const double frequency = measureFrequency (sample->buffer.getReadPointer (0), 100, c.expectedFrames / 2,
+                                                   c.rate > 0.0 ? c.rate : 44100.0);
+        EXPECT_NEAR (frequency, 441.0, 0.5);
+    }
+
+    // Unchanged frames at the file's rate, and no second read for the same rate.
+    auto sample = Data::makeSample (Data::sampleLoader(), file, 44100.0);
+    EXPECT_FLOAT_EQ (sample->buffer.getSample (0, 25), 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * 25 / 44100.0));
+    EXPECT_EQ (sample->load (Data::sampleLoader().formatManager, 44100.0), Data::Sample::LoadResult::unchanged);
+    EXPECT_EQ (sample->load (Data::sampleLoader().formatManager, 0.0), Data::Sample::LoadResult::unchanged);
+    EXPECT_EQ (sample->load (Data::sampleLoader().formatManager, 48000.0), Data::Sample::LoadResult::loaded);
+    EXPECT_EQ (sample->buffer.getNumSamples(), 48000);
+}
+
+TEST (SampleLoading, UnreadableFileGivesAnEmptySampleWithItsMessage)
+{
+    SampleFolder samples;
+    samples.folder.getChildFile ("broken.wav").replaceWithText ("this is not audio");
+
+    Zelo::Test::CapturedOutput cap;
+    auto sample = Data::loadSample ("broken.wav", 44100.0);
+    ASSERT_NE (sample, nullptr);
+    EXPECT_TRUE (sample->isEmpty());
+    EXPECT_NE (cap.out().find ("Couldn't read sample"), std::string::npos);
+
+    auto patch = makePatch ("broken.wav", 44100.0);
+    EXPECT_TRUE (patch->isEmpty());
+}
+
+TEST (SampleLoading, RefusesHeadersThatClaimAbsurdSizes)
+{
+    SampleFolder samples;
+    struct Case
+    {
+        const char* name;
+        int channels;
+        int bits;
+        juce::uint32 dataBytes;
+    };
+    for (const auto& c : { Case { "billions.wav", 2, 16, 0xf0000000u },      // about a billion frames
+                           Case { "liar.wav", 1, 16, 200u * 1000u * 1000u }, // 100 million frames in a 108-byte file
+                           Case { "wide.wav", 9729, 24, 9729u * 3u * 4u } }) // more channels than any sample has
+    {
+        SCOPED_TRACE (c.name);
+        writeLyingWav (samples.folder.getChildFile (c.name), c.channels, c.bits, c.dataBytes);
+        EXPECT_EQ (Data::loadSample (c.name, 44100.0), nullptr);
+
+        auto sample = Data::makeSample (Data::sampleLoader(), samples.folder.getChildFile (c.name), 0.0);
+        EXPECT_TRUE (sample->wasRefusedAsTooLarge());
+        EXPECT_TRUE (sample->isEmpty());
+        EXPECT_EQ (sample->buffer.getNumSamples(), 0);
+    }
+}
+
+TEST (SamplePaths, ResolveInFolderOrderAndStoreRelativeToTheFirstHolder)
+{
+    const auto a = Zelo::Test::makeTemporaryFolder ("A");
+    const auto b = Zelo::Test::makeTemporaryFolder ("B");
+    writeWav (a.getChildFile ("both/x.wav"), 1, 44100.0, 100, constant (0.1f));
+    writeWav (b.getChildFile ("both/x.wav"), 1, 44100.0, 100, constant (0.2f));
+    const auto onlyB = writeWav (b.getChildFile ("deep/er/y.wav"), 1, 44100.0, 100, constant (0.3f));
+    a.getChildFile ("folder.wav").createDirectory();
+
+    Data::setSampleFolders ({ a, b });
+    EXPECT_EQ (Data::findSampleFile ("both/x.wav"), a.getChildFile ("both/x.wav"));
+    EXPECT_EQ (Data::findSampleFile ("both\\x.wav"), a.getChildFile ("both/x.wav"));
+    EXPECT_EQ (Data::findSampleFile ("deep/er/y.wav"), onlyB);
+    EXPECT_EQ (Data::findSampleFile ("folder.wav"), juce::File());
+    EXPECT_EQ (Data::findSampleFile ("missing.wav"), juce::File());
+    EXPECT_EQ (Data::relativeSamplePath (onlyB), "deep/er/y.wav");
+    EXPECT_EQ (Data::relativeSamplePath (a.getChildFile ("both/x.wav")), "both/x.wav");
+    EXPECT_EQ (Data::relativeSamplePath (a.getChildFile ("nothing-here.wav")), "");
+    EXPECT_EQ (Data::relativeSamplePath (juce::File()), "");
+
+    auto sample = Data::loadSample ("both/x.wav", 0.0);
+    ASSERT_NE (sample, nullptr);
+    EXPECT_FLOAT_EQ (sample->buffer.getSample (0, 10), 0.1f);
+    EXPECT_EQ (Data::loadSample ("missing.wav", 0.0), nullptr);
+
+    // Every load makes a Sample of its own.
+    EXPECT_NE (Data::loadSample ("both/x.wav", 0.0), sample);
+
+    Data::setSampleFolders ({});
+    EXPECT_EQ (Data::findSampleFile ("both/x.wav"), juce::File());
+    EXPECT_EQ (Data::relativeSamplePath (onlyB), "");
+}
+
+TEST (SamplePaths, PathsLeavingTheSampleFoldersAreRefused)
+{
+    const auto root = Zelo::Test::makeTemporaryFolder ("Root");
+    const auto folder = root.getChildFile ("Samples");
+    folder.createDirectory();
+    const auto outside = writeWav (root.getChildFile ("secret.wav"), 1, 44100.0, 100, constant (0.5f));
+    writeWav (folder.getChildFile ("sub/ok.wav"), 1, 44100.0, 100, constant (0.5f));
+    Data::setSampleFolders ({ folder });
+
+    for (const std::string& path : { std::string ("../secret.wav"), std::string ("sub/../../secret.wav"),
+                                    std::string ("..\\secret.wav"), outside.getFullPathName().toStdString(),
+                                    std::string ("~/secret.wav") })
+    {
+        SCOPED_TRACE (path);
+        EXPECT_EQ (Data::findSampleFile (path), juce::File());
+        EXPECT_EQ (Data::loadSample (path, 0.0), nullptr);
+    }
+
+    // Going up and back down inside the folder is still inside it.
+    EXPECT_EQ (Data::findSampleFile ("sub/../sub/ok.wav"), folder.getChildFile ("sub/ok.wav"));
+    Data::setSampleFolders ({});
+}
+
+TEST (PatchZones, NotesChannelsAndVelocities)
+{
+    Data::Patch patch (44100.0);
+    struct Case
+    {
+        int pitchMode, noteMin, noteMax;
+        std::vector<int> accepted, refused;
+    };
+    const std::vector<Case> cases {
+        { 2, 60, 62, { 48, 60, 61, 62, 72, 73, 74, 86, 0, 2, 122 }, { 63, 71, 59, 47, 127 } },
+        { 0, 60, 62, { 60, 61, 62 }, { 48, 59, 63, 72 } },
+        { 1, 60, 62, { 60, 62 }, { 72, 59 } },
+        { 0, 70, 60, {}, { 60, 65, 70 } },
+        { 2, 70, 60, {}, { 60, 65, 70, 82 } },
+        { 2, 0, 11, { 0, 5, 11, 12, 64, 127 }, {} },
+        { 2, 0, 127, { 0, 127 }, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "mode " << c.pitchMode << " " << c.noteMin << ".." << c.noteMax);
+        patch.pitchMode.setIntValue (c.pitchMode);
+        patch.noteMin.setIntValue (c.noteMin);
+        patch.noteMax.setIntValue (c.noteMax);
+        for (int note : c.accepted)
+            EXPECT_TRUE (patch.appliesToNote (note)) << note;
+        for (int note : c.refused)
+            EXPECT_FALSE (patch.appliesToNote (note)) << note;
+    }
+
+    for (int channel = 1; channel <= 15; ++channel)
+        EXPECT_TRUE (patch.appliesToChannel (channel)) << channel;
+    EXPECT_FALSE (patch.appliesToChannel (16));
+
+    patch.velocityMin.setIntValue (64);
+    EXPECT_TRUE (patch.appliesToVelocity (64.0f / 127.0f));
+    EXPECT_FALSE (patch.appliesToVelocity (63.0f / 127.0f));
+    EXPECT_TRUE (patch.appliesToVelocity (1.0f));
+}
+
+TEST (PatchSamples, FollowTheSamplersRateAndReleaseOldSamples)
+{
+    SampleFolder samples;
+    samples.write ("a.wav", 2, 44100.0, 4410, sine (441.0, 44100.0));
+
+    Data::Patch::Ptr patch (new Data::Patch (0.0));
+    EXPECT_TRUE (patch->isEmpty());
+    EXPECT_EQ (patch->baseNote.getValue(), 60);
+    EXPECT_EQ (patch->loopCrossfadeDuration.getValue(), 16384);
+
+    auto sample = Data::loadSample ("a.wav", 0.0);
+    std::weak_ptr<Data::Sample> watch = sample;
+    patch->setSample (sample);
+    sample.reset();
+    EXPECT_FALSE (patch->isEmpty());
+    EXPECT_EQ (patch->getSample()->buffer.getNumSamples(), 4410);
+
+    patch->setSampleRate (48000.0);
+    EXPECT_EQ (patch->getSample()->buffer.getNumSamples(), 4800);
+    EXPECT_EQ (patch->getSample()->buffer.getNumChannels(), 2);
+
+    patch->setSample (Data::loadSample ("a.wav", 48000.0));
+    EXPECT_TRUE (watch.expired());
+}
