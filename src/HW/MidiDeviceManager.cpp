@@ -180,10 +180,13 @@ void MidiDeviceManager::scanDevices()
     const auto inputs = diffDeviceLists (backend.getAvailableInputs(), previousInputs);
     const auto outputs = diffDeviceLists (backend.getAvailableOutputs(), previousOutputs);
 
-    for (auto& pair : combineDeviceInfos (inputs.added, outputs.added))
-        post ([pair] (MidiDeviceManager& m) { m.deviceFound (pair); });
+    // Removals first: a board unplugged and plugged again between two scans
+    // shows up as removed and added ports of the same names, and must first be
+    // let go before it can be found again.
     for (auto& pair : combineDeviceInfos (inputs.removed, outputs.removed))
         post ([pair] (MidiDeviceManager& m) { m.deviceRemoved (pair); });
+    for (auto& pair : combineDeviceInfos (inputs.added, outputs.added))
+        post ([pair] (MidiDeviceManager& m) { m.deviceFound (pair); });
 }
 
 void MidiDeviceManager::resetUpdate()
@@ -361,6 +364,13 @@ void MidiDeviceManager::verifyUpdatedFirmware (BoardRecord& record, const Combin
 
 void MidiDeviceManager::bootloaderFound (const CombinedMidiDeviceInfo& pair)
 {
+    // From here the update record follows the board. A board record left
+    // waiting for the loader would otherwise fail the board's next arrival,
+    // whatever the outcome of this update.
+    for (auto& entry : boardRecords)
+        if (entry.second.state == waitingForLoader)
+            entry.second.state = idle;
+
     bool reachable = false;
     {
         // Closed again before the upload opens the loader's ports anew.
