@@ -169,21 +169,42 @@ TEST (EffectSectionDistortion, ToneLowPassShapesTheSpectrum)
 TEST (EffectSectionDistortion, DefaultToneAtHalfTheRateStaysStable)
 {
     // The tone default of 22050 Hz is exactly half of 44.1 kHz; a low-pass
-    // there would have its poles on the unit circle.
+    // there has its poles on the unit circle and its state grows with every
+    // sample near half the rate.
     for (auto rate : { 44100.0, 48000.0 })
     {
-        EffectSection section;
-        ASSERT_TRUE (section.prepare (rate));
-        auto settings = insertOnly();
-        settings.distoEnable = true;   // tone 22050, gains +20 / -20 dB
-        auto output = makeNoise (2, static_cast<int> (rate * 2), 0.5f);
-        render (section, output, settings, {});
-
-        ASSERT_TRUE (allFinite (output)) << rate;
+        const auto length = static_cast<int> (rate * 2);
         const auto tail = static_cast<int> (rate / 2);
-        EXPECT_LE (peak (output, 0, output.getNumSamples() - tail, tail), 0.1f + 1.0e-4f) << rate;
-        // Still sounding at the end: saturated noise at -20 dB.
-        EXPECT_GT (rms (output, 0, output.getNumSamples() - tail, tail), 0.05) << rate;
+
+        // Default gains: saturated noise at -20 dB.
+        {
+            EffectSection section;
+            ASSERT_TRUE (section.prepare (rate));
+            auto settings = insertOnly();
+            settings.distoEnable = true;
+            auto output = makeNoise (2, length, 0.5f);
+            render (section, output, settings, {});
+            ASSERT_TRUE (allFinite (output)) << rate;
+            EXPECT_LE (peak (output, 0, length - tail, tail), 0.1f + 1.0e-4f) << rate;
+            EXPECT_GT (rms (output, 0, length - tail, tail), 0.05) << rate;
+        }
+
+        // Unity gains and a quiet level keep tanh linear: the wide-open tone
+        // filter leaves the noise's level as it is.
+        {
+            EffectSection section;
+            ASSERT_TRUE (section.prepare (rate));
+            auto settings = insertOnly();
+            settings.distoEnable = true;
+            EffectDestinations destinations;
+            destinations.distoInputGain = 0.0f;
+            destinations.distoOutputGain = 0.0f;
+            const auto input = makeNoise (2, length, 0.01f);
+            auto output = input;
+            render (section, output, settings, destinations);
+            ASSERT_TRUE (allFinite (output)) << rate;
+            EXPECT_NEAR (decibels (rms (output, 0, length - tail, tail) / rms (input, 0, length - tail, tail)), 0.0, 1.0) << rate;
+        }
     }
 }
 

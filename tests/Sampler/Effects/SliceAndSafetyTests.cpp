@@ -129,6 +129,23 @@ TEST (EffectSectionSafety, RefusesRatesThatAreNotUsable)
     }
 }
 
+TEST (EffectSectionSafety, DelayWithoutARateHasNoLinesToWrite)
+{
+    // A delay that was never given a usable rate has no lines: processing
+    // leaves the block as it is instead of writing into empty storage.
+    for (auto rate : { 0.0, -1.0, std::numeric_limits<double>::quiet_NaN() })
+    {
+        StereoDelay delay;
+        EXPECT_FALSE (delay.prepare (rate));
+        EXPECT_FALSE (delay.isPrepared());
+        auto block = makeNoise (2, 512, 0.5f);
+        const auto copy = block;
+        delay.process (juce::dsp::AudioBlock<float> (block));
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (block.getSample (1, i), copy.getSample (1, i));
+    }
+}
+
 TEST (EffectSectionSafety, DelayLinesArePowersOfTwoForTheRate)
 {
     const std::pair<double, size_t> cases[] = { { 44100.0, 262144u }, { 48000.0, 262144u }, { 96000.0, 524288u }, { 8000.0, 65536u } };
