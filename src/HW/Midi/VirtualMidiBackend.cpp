@@ -73,6 +73,9 @@ struct VirtualMidiBackend::OutputEndpoint
 
 namespace
 {
+// Set on a backend's delivery thread, so that a wait started there cannot wait for itself.
+thread_local const void* deliveryThreadOwner = nullptr;
+
 class VirtualInputPort final : public MidiInputPort
 {
 public:
@@ -322,6 +325,7 @@ void VirtualMidiBackend::enqueue (Pending pending)
 
 void VirtualMidiBackend::deliveryThreadMain()
 {
+    deliveryThreadOwner = this;
     std::unique_lock<std::mutex> lock (queueLock);
     for (;;)
     {
@@ -350,7 +354,7 @@ void VirtualMidiBackend::deliveryThreadMain()
 
 void VirtualMidiBackend::waitUntilDelivered()
 {
-    if (! deliverer.joinable())
+    if (! deliverer.joinable() || deliveryThreadOwner == this)
         return;
     std::unique_lock<std::mutex> lock (queueLock);
     queueChanged.wait (lock, [this] { return stopping || (queue.empty() && ! delivering); });

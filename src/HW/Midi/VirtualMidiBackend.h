@@ -90,8 +90,8 @@ public:
     int getNumOpenOutputs (const juce::String& outputIdentifier) const;
 
     // Returns once every message handed to the delivery thread so far has been
-    // delivered or dropped (at once with inline delivery). Must not be called
-    // from a host callback.
+    // delivered or dropped (at once with inline delivery, and when called on
+    // the delivery thread itself).
     void waitUntilDelivered();
 
     // ---- host side (MidiBackend) ----

@@ -610,7 +610,13 @@ struct SimulatedBoard::Core : std::enable_shared_from_this<Core>
                 {
                     auto reply = *data;
                     if (faults.wrongSizeReplies)
-                        reply.push_back (0x00);
+                    {
+                        const auto by = faults.wrongSizeBy;
+                        if (by >= 0)
+                            reply.insert (reply.end(), (size_t) by, 0x00);
+                        else
+                            reply.resize (reply.size() - std::min (reply.size(), (size_t) -(int64_t) by));
+                    }
                     const size_t perPacket = faults.multiPacketReplies && reply.size() >= 2 ? (reply.size() + 1) / 2
                                                                                            : Wire::maxPacketBytes;
                     answer.messages = Wire::reply (reply, perPacket);

@@ -121,8 +121,9 @@ struct Faults
 
     // Request replies of two or more bytes come in two data packets.
     bool multiPacketReplies = false;
-    // Request replies carry one byte too many.
+    // Request replies carry `wrongSizeBy` bytes more (zeros), or fewer when negative.
     bool wrongSizeReplies = false;
+    int wrongSizeBy = 1;
     // get00 answers 0.
     bool versionZero = false;
     // get08 answers a model byte that no generation has.
