@@ -1,0 +1,313 @@
+// The sampler synthesiser: patch choice, choke groups, stealing, controllers,
+// parameters and the faults around waiting notes, rendered through MIDI.
+
+#include <cmath>
+
+#include "SamplerFixture.h"
+
+using namespace Zelo::Sampler;
+using namespace Zelo::Sampler::Test;
+using Data::Patch;
+using Data::Sampler;
+using Data::Voice;
+
+namespace
+{
+class SamplerTest : public SamplerFixture
+{
+};
+
+constexpr int second = 44100;
+} // namespace
+
+TEST_F (SamplerTest, FirstFittingPatchInListOrderPlaysAlone)
+{
+    addPatch ("quiet.wav", 1, second, constant (0.25f));
+    addPatch ("loud.wav", 1, second, constant (0.5f));
+    const auto out = render (8192, { { 0, on (60) } });
+    EXPECT_NEAR (out.getSample (0, 4000), 0.25f, 1e-3f);
+    EXPECT_NEAR (out.getSample (1, 4000), 0.25f, 1e-3f);
+    EXPECT_EQ (activeVoices(), 1);
+}
+
+TEST_F (SamplerTest, VelocityAndChannelZonesChooseThePatch)
+{
+    auto soft = addPatch ("soft.wav", 1, second, constant (0.25f));
+    auto hard = addPatch ("hard.wav", 1, second, constant (0.5f));
+    soft->velocityMax.setIntValue (63);
+    hard->velocityMin.setIntValue (64);
+    hard->channelMax.setIntValue (3);
+
+    struct Case
+    {
+        int velocity, channel;
+        float level;
+    };
+    for (const auto& c : { Case { 10, 1, 0.25f }, Case { 63, 1, 0.25f }, Case { 64, 1, 0.5f }, Case { 127, 3, 0.5f },
+                           Case { 127, 4, 0.0f }, Case { 30, 16, 0.0f } })
+    {
+        SCOPED_TRACE (testing::Message() << "velocity " << c.velocity << " channel " << c.channel);
+        const auto out = render (4096, { { 0, on (60, c.velocity, c.channel) }, { 3000, off (60, c.channel) } });
+        EXPECT_NEAR (out.getSample (0, 2000), c.level, 1e-3f);
+        render (8192);
+        EXPECT_EQ (activeVoices(), 0);
+    }
+}
+
+TEST_F (SamplerTest, ChokeGroupsStopTheOtherPatchOfTheirGroup)
+{
+    auto low = addPatch ("low.wav", 1, 4 * second, constant (0.25f));
+    auto high = addPatch ("high.wav", 1, 4 * second, constant (0.5f));
+    low->noteMax.setIntValue (59);
+    high->noteMin.setIntValue (60);
+
+    struct Case
+    {
+        int lowGroup, highGroup;
+        bool choked;
+    };
+    for (const auto& c : { Case { 1, 1, true }, Case { 3, 3, true }, Case { 0, 0, false }, Case { 1, 2, false }, Case { 0, 1, false } })
+    {
+        SCOPED_TRACE (testing::Message() << "groups " << c.lowGroup << " " << c.highGroup);
+        low->chokeGroup.setIntValue (c.lowGroup);
+        high->chokeGroup.setIntValue (c.highGroup);
+        const auto out = render (8192, { { 0, on (40) }, { 2048, on (70) } });
+        EXPECT_EQ (activeVoices(), c.choked ? 1 : 2);
+        EXPECT_NEAR (out.getSample (0, 6000), c.choked ? 0.5f : 0.75f, 1e-3f);
+        render (8192, { { 0, off (40) }, { 0, off (70) } });
+        EXPECT_EQ (activeVoices(), 0);
+    }
+}
+
+TEST_F (SamplerTest, RepeatedNoteReusesItsVoiceWithAFade)
+{
+    addPatch ("long.wav", 1, 4 * second, constant (0.5f));
+    const auto out = render (8192, { { 0, on (60) }, { 4000, on (60) } }, 64);
+    EXPECT_EQ (activeVoices(), 1);
+    EXPECT_LT (largestStep (out, 0, 100, 8000), 0.05f);
+    // The note-on falls on a slice boundary: one slice fading to silence, then
+    // the new note from the next boundary on.
+    EXPECT_NEAR (out.getSample (0, 4000 + 16), 0.25f, 0.03f);
+    EXPECT_LT (std::abs (out.getSample (0, 4000 + 31)), 0.04f);
+    EXPECT_NEAR (out.getSample (0, 4000 + 48), 0.25f, 0.03f);
+    EXPECT_NEAR (out.getSample (0, 4300), 0.5f, 1e-3f);
+}
+
+TEST_F (SamplerTest, SeventeenthHeldNoteStealsAVoice)
+{
+    addPatch ("long.wav", 1, 4 * second, constant (0.05f));
+    std::vector<TimedMessage> events;
+    for (int i = 0; i < 17; ++i)
+        events.push_back ({ i * 64, on (40 + i) });
+    render (4096, events);
+    EXPECT_EQ (activeVoices(), 16);
+
+    int stillHeld = 0;
+    bool newestPlays = false;
+    for (int i = 0; i < sampler->getNumVoices(); ++i)
+    {
+        const int note = sampler->getVoice (i)->getCurrentlyPlayingNote();
+        newestPlays = newestPlays || note == 56;
+        stillHeld += note >= 40 && note < 56 ? 1 : 0;
+    }
+    EXPECT_TRUE (newestPlays);
+    EXPECT_EQ (stillHeld, 15);
+}
+
+TEST_F (SamplerTest, SustainPedalOnAnyChannelHoldsEveryChannel)
+{
+    addPatch ("long.wav", 1, 4 * second, constant (0.5f));
+    auto out = render (16384, { { 0, on (60, 100, 1) }, { 100, cc (64, 127, 5) }, { 2000, off (60, 1) } });
+    EXPECT_NEAR (out.getSample (0, 15000), 0.5f, 1e-3f);
+    EXPECT_EQ (activeVoices(), 1);
+
+    out = render (16384, { { 0, cc (64, 0, 9) } });
+    EXPECT_LT (out.getMagnitude (0, 8000, 8000), 1e-4f);
+    EXPECT_EQ (activeVoices(), 0);
+}
+
+TEST_F (SamplerTest, ControllersReachTheGlobalGraphAndEveryVoice)
+{
+    render (256, { { 0, cc (1, 127, 7) }, { 0, cc (12, 64, 2) }, { 0, cc (13, 0, 16) } });
+    EXPECT_EQ (sampler->globalCc1.outputs[0].value, 1.0);
+    EXPECT_NEAR (sampler->globalCc12.outputs[0].value, 64.0 / 127.0, 1e-12);
+    EXPECT_EQ (sampler->globalCc13.outputs[0].value, 0.0);
+    sampler->forEachVoice ([] (Voice& voice)
+    {
+        EXPECT_EQ (voice.cc1.outputs[0].value, 1.0);
+        EXPECT_NEAR (voice.cc12.outputs[0].value, 64.0 / 127.0, 1e-12);
+    });
+}
+
+TEST_F (SamplerTest, ParametersSetEveryVoiceAndKeepModulationsOnTop)
+{
+    ASSERT_TRUE (sampler->addModulation (false, Voice::cc1Source, Voice::filterCutoffDestination, { 0, 0.0, 1000.0 }, -1));
+    render (256, { { 0, cc (1, 127) } });
+    sampler->filterCutoff.setFloatValue (2000.0f);
+    sampler->env1Attack.setFloatValue (0.5f);
+    sampler->lfo2Freq.setFloatValue (42.0f);
+    render (256, { { 0, cc (1, 127) } });
+    sampler->forEachVoice ([] (Voice& voice)
+    {
+        EXPECT_EQ (voice.cutoffTarget.inputs[0].baseValue, 2000.0);
+        EXPECT_EQ (voice.cutoffTarget.inputs[0].value, 3000.0);
+        EXPECT_FLOAT_EQ ((float) voice.envelope.inputs[0].baseValue, 0.5f);
+        EXPECT_FLOAT_EQ ((float) voice.lfos[1].inputs[0].baseValue, 42.0f);
+        EXPECT_EQ (voice.modulationCount(), 2); // the amplitude envelope and the cutoff
+    });
+}
+
+TEST_F (SamplerTest, ControllerReplacesDelayTimeUntilTheParameterIsSetAgain)
+{
+    sampler->delayTime.setFloatValue (2.0f);
+    ASSERT_TRUE (sampler->addModulation (true, Sampler::globalCc1Source, Sampler::delayTimeDestination, { 0, 0.05, 5.0 }, -1));
+    render (512);
+    EXPECT_FLOAT_EQ (sampler->effects.getAppliedDestinations().delayTime, 2.0f);
+
+    render (512, { { 0, cc (1, 0) } });
+    EXPECT_FLOAT_EQ (sampler->effects.getAppliedDestinations().delayTime, 0.05f);
+
+    sampler->delayTime.setFloatValue (1.0f);
+    render (512);
+    EXPECT_FLOAT_EQ (sampler->effects.getAppliedDestinations().delayTime, 1.0f);
+
+    render (512, { { 0, cc (1, 127) } });
+    EXPECT_FLOAT_EQ (sampler->effects.getAppliedDestinations().delayTime, 5.0f);
+}
+
+TEST_F (SamplerTest, KeepsPitchAcrossFileAndPlaybackRates)
+{
+    struct Case
+    {
+        double fileRate, playbackRate;
+        int note;
+        double frequency;
+    };
+    for (const auto& c : { Case { 44100.0, 44100.0, 72, 882.0 }, Case { 48000.0, 44100.0, 60, 441.0 },
+                           Case { 44100.0, 48000.0, 72, 882.0 }, Case { 48000.0, 48000.0, 48, 220.5 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.fileRate << " Hz file at " << c.playbackRate << " Hz, note " << c.note);
+        auto local = std::make_shared<Sampler>();
+        local->filterCutoff.setFloatValue (19000.0f);
+        local->filterResonance.setFloatValue (0.7071f);
+        samples.write ("tone.wav", 2, c.fileRate, (int) c.fileRate * 2, sine (441.0, c.fileRate));
+        auto patch = makePatch ("tone.wav", 0.0);
+        local->patchList.add (patch);
+        local->prepare (c.playbackRate); // converts the sample to the playback rate
+
+        juce::AudioBuffer<float> out (2, 16384);
+        out.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent (on (c.note), 0);
+        local->render (out, midi, 16384);
+        EXPECT_NEAR (measureFrequency (out.getReadPointer (1), 4096, 8192, c.playbackRate), c.frequency, 0.5);
+    }
+}
+
+TEST_F (SamplerTest, PrepareNeedsARealRate)
+{
+    auto unprepared = std::make_shared<Sampler>();
+    unprepared->prepare (0.0);
+    unprepared->prepare (-44100.0);
+    unprepared->prepare (std::numeric_limits<double>::quiet_NaN());
+    EXPECT_FALSE (unprepared->isPrepared());
+    EXPECT_FALSE (unprepared->effects.isPrepared());
+
+    samples.write ("dc.wav", 1, rate, second, constant (0.5f));
+    unprepared->patchList.add (makePatch ("dc.wav", 0.0));
+    unprepared->delaySend.setFloatValue (1.0f);
+
+    juce::AudioBuffer<float> out (2, 1024);
+    out.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (on (60), 0);
+    unprepared->render (out, midi, 1024);
+    EXPECT_EQ (out.getMagnitude (0, 1024), 0.0f);
+
+    unprepared->prepare (48000.0);
+    EXPECT_TRUE (unprepared->isPrepared());
+    unprepared->render (out, midi, 1024);
+    EXPECT_GT (out.getMagnitude (0, 512, 512), 0.4f);
+}
+
+TEST_F (SamplerTest, WaitingNoteCancelledByItsNoteOffNeverSounds)
+{
+    auto patch = addPatch ("loop.wav", 1, second, noise(), Patch::looped);
+    patch->loopStart.setIntValue (1000);
+    patch->loopLength.setIntValue (20000);
+    // The repeated note waits behind the fading first one when its note-off comes.
+    render (4000, { { 0, on (60) }, { 3000, on (60) }, { 3001, off (60) } }, 64);
+    const auto after = render (3 * second);
+    EXPECT_EQ (activeVoices(), 0);
+    EXPECT_LT (after.getMagnitude (0, second, 2 * second), 1e-4f);
+}
+
+TEST_F (SamplerTest, NoteWaitingWhileTheSoundingOneEndsKeepsItsNoteOff)
+{
+    // Same note: a 50-frame sample for soft notes, a long loop for hard ones.
+    auto shortOne = addPatch ("short.wav", 1, 50, constant (0.5f));
+    shortOne->velocityMax.setIntValue (63);
+    auto longOne = addPatch ("long.wav", 1, second, noise(), Patch::looped);
+    longOne->velocityMin.setIntValue (64);
+    longOne->loopStart.setIntValue (1000);
+    longOne->loopLength.setIntValue (20000);
+
+    // The soft note ends at frame 50, while the hard one (from frame 40) waits
+    // for the slice at 64.
+    const auto out = render (8192, { { 0, on (60, 30) }, { 40, on (60, 100) }, { 4000, off (60) } }, 256);
+    EXPECT_GT (out.getMagnitude (0, 1000, 2000), 0.1f);
+    const auto after = render (2 * second);
+    EXPECT_EQ (activeVoices(), 0);
+    EXPECT_LT (after.getMagnitude (0, second, second), 1e-4f);
+}
+
+TEST_F (SamplerTest, StoppingWithoutTailFreesEveryVoiceAtOnce)
+{
+    addPatch ("long.wav", 1, 4 * second, constant (0.1f), Patch::looped);
+    render (2048, { { 0, on (60) }, { 0, on (64) }, { 0, on (67) } });
+    EXPECT_EQ (activeVoices(), 3);
+
+    // What a change of rate does: every note stopped without tail.
+    sampler->allNotesOff (0, false);
+    EXPECT_EQ (activeVoices(), 0);
+    const auto out = render (4096, {}, 64);
+    EXPECT_LT (largestStep (out, 0, 0, 4096), 0.02f);
+    EXPECT_LT (out.getMagnitude (0, 128, 3900), 1e-4f);
+
+    // All-notes-off and all-sound-off messages release with the tail.
+    render (2048, { { 0, on (60) }, { 0, on (64) } });
+    render (8192, { { 0, juce::MidiMessage::allSoundOff (1) } });
+    EXPECT_EQ (activeVoices(), 0);
+}
+
+TEST_F (SamplerTest, BrokenModulationRangesKeepTheOutputFinite)
+{
+    auto patch = addPatch ("loop.wav", 2, second, noise(), Patch::looped);
+    patch->loopStart.setIntValue (100);
+    patch->loopLength.setIntValue (30000);
+    sampler->reverbSend.setFloatValue (0.5f);
+    sampler->delaySend.setFloatValue (0.5f);
+    sampler->distoEnable.setIntValue (1);
+
+    EXPECT_FALSE (sampler->addModulation (true, 0, 0, { 0, std::numeric_limits<double>::infinity(), 1.0 }, -1));
+    EXPECT_FALSE (sampler->addModulation (false, 0, 5, { 0, 0.0, std::nan ("") }, -1));
+    ASSERT_TRUE (sampler->addModulation (true, 0, Sampler::reverbSendDestination, { 0, -5.0, -1.0 }, -1));
+    ASSERT_TRUE (sampler->addModulation (true, 0, Sampler::delaySendDestination, { 1, 1.0e30, 3.0e38 }, -1));
+    ASSERT_TRUE (sampler->addModulation (true, 1, Sampler::delayTimeDestination, { 0, -1.0e30, 1.0e30 }, -1));
+    ASSERT_TRUE (sampler->addModulation (true, 1, Sampler::delayFeedbackDestination, { 0, 10.0, 1.0e20 }, -1));
+    ASSERT_TRUE (sampler->addModulation (true, 2, Sampler::distoInputGainDestination, { 0, -1.0e30, 1.0e30 }, -1));
+    ASSERT_TRUE (sampler->addModulation (false, Voice::lfo1Source, Voice::lfo2Rate, { 0, -1.0e6, -1.0 }, -1));
+
+    for (int round = 0; round < 8; ++round)
+    {
+        const auto out = render (8192, { { 0, on (48 + round) }, { 10, cc (1, (round * 53) % 128) },
+                                         { 20, cc (12, (round * 31) % 128) }, { 30, cc (13, (round * 17) % 128) } });
+        ASSERT_TRUE (allFinite (out)) << round;
+        ASSERT_LT (out.getMagnitude (0, 8192), 100.0f) << round;
+        const auto& applied = sampler->effects.getAppliedDestinations();
+        EXPECT_GE (applied.reverbSend, 0.0f);
+        EXPECT_LE (applied.delayFeedback, 1.0f);
+        EXPECT_GE (applied.delayTime, 0.05f);
+        EXPECT_LE (applied.delayTime, 5.0f);
+    }
+}
