@@ -1,0 +1,83 @@
+// Impulse responses handed over from the setting thread while the audio
+// thread renders: the hand-over takes no lock the audio thread waits on, and
+// the last response set is the one that ends up playing.
+
+#include "EffectTestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace Zelo::Sampler::Test
+{
+namespace
+{
+
+TEST (EffectSectionThreads, ImpulseResponsesChangeWhileRendering)
+{
+    const double rate = 48000.0;
+    EffectSection section;
+    ASSERT_TRUE (section.prepare (rate));
+
+    EffectSettings settings;
+    settings.convolutionEnable = true;
+    settings.distoEnable = true;
+    EffectDestinations destinations;
+    destinations.reverbSend = 0.3f;
+    destinations.delaySend = 0.3f;
+
+    std::atomic<bool> running { true };
+    std::atomic<bool> finite { true };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&]
+    {
+        auto block = makeNoise (2, 256, 0.25f);
+        const auto source = block;
+        while (running.load())
+        {
+            block.makeCopyOf (source, true);
+            section.process (block, 0, 256, settings, destinations);
+            if (! allFinite (block))
+                finite = false;
+            ++blocks;
+        }
+    });
+
+    for (int i = 0; i < 40; ++i)
+    {
+        juce::AudioBuffer<float> impulse (1, 64 + 32 * i);
+        impulse.clear();
+        impulse.setSample (0, i, 0.5f);
+        section.setImpulseResponse (std::move (impulse), rate);
+        if (i % 5 == 4)
+            section.setUnitImpulse();
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    juce::AudioBuffer<float> last (1, 1000);
+    last.clear();
+    last.setSample (0, 0, 1.0f);
+    section.setImpulseResponse (std::move (last), rate);
+
+    // Let the renderer pick it up, then stop it before looking.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    const auto blocksBefore = blocks.load();
+    while (blocks.load() < blocksBefore + 400 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    running = false;
+    audio.join();
+
+    EXPECT_TRUE (finite.load());
+    auto silence = makeSilence (2, 256);
+    for (int i = 0; i < 5000 && section.getCurrentImpulseResponseSize() != 1000; ++i)
+    {
+        section.process (silence, 0, 256, settings, destinations);
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    EXPECT_EQ (section.getCurrentImpulseResponseSize(), 1000);
+}
+
+} // namespace
+} // namespace Zelo::Sampler::Test
