@@ -108,7 +108,8 @@ struct Faults
 
     // A negative acknowledgement instead of the answer (for a request: instead of its reply).
     std::vector<AnswerTarget> nak;
-    // The acknowledgement carries the number of the packet after the right one.
+    // The acknowledgement of a header or data packet carries the number of the
+    // packet after the right one.
     std::vector<AnswerTarget> wrongAck;
     // The answer is held back and sent just before the answer to the host's next message.
     std::vector<AnswerTarget> late;

@@ -188,9 +188,12 @@ TEST_F (SimulatedBoardWire, RepliesDecodeToTheBoardsValuesAsTheHostReadsThem)
 
 TEST_F (SimulatedBoardWire, KeepsConfigurationsOfEverySizeAndAcknowledgesEachPacket)
 {
-    // Sizes around the 7-byte groups and the 30-byte packets, and the four
-    // playing-surface configurations.
-    const size_t sizes[] = { 1, 6, 7, 8, 13, 14, 21, 28, 29, 30, 31, 59, 60, 61, 364, 460, 716, 768 };
+    // Every size up to ten packets, and the four playing-surface configurations.
+    std::vector<size_t> sizes;
+    for (size_t size = 0; size <= 300; ++size)
+        sizes.push_back (size);
+    for (size_t size : { 364, 460, 716, 768 })
+        sizes.push_back (size);
     for (int position = 1; position <= 6; ++position)
         board.plugModule (position, { 1, 0, 0, 0, {} });
 
@@ -209,8 +212,55 @@ TEST_F (SimulatedBoardWire, KeepsConfigurationsOfEverySizeAndAcknowledgesEachPac
         position = position % 6 + 1;
     }
     EXPECT_TRUE (board.getProblems().empty()) << board.getProblems().front();
-    EXPECT_EQ (board.getCommands().size(), std::size (sizes));
+    EXPECT_EQ (board.getCommands().size(), sizes.size());
     EXPECT_FALSE (board.getConfiguration (7).has_value());
+}
+
+TEST_F (SimulatedBoardWire, ModuleDataOfEveryLengthReadsBackAsTheHostDecodesIt)
+{
+    for (size_t size = 1; size <= 30; ++size)
+    {
+        board.pullModule (1);
+        const auto data = pattern (size, (uint32_t) (1000 + size));
+        board.plugModule (1, { 22, 0, 0, 0, data });
+        auto answers = host.exchange (dumpRequest ("get31"));
+        ASSERT_EQ (answers.size(), 2u) << size;
+        EXPECT_EQ (answers[1], endOfFile());
+        EXPECT_EQ (decodePacket (answers[0]), data) << size;
+        EXPECT_EQ (answers[0].size(), 7 + 8 * ((size + 6) / 7) + 2) << "whole groups on the wire";
+    }
+
+    // Longer data goes out in packets of 30 numbered from 0.
+    board.pullModule (1);
+    const auto data = pattern (75, 5);
+    board.plugModule (1, { 22, 0, 0, 0, data });
+    auto answers = host.exchange (dumpRequest ("get31"));
+    ASSERT_EQ (answers.size(), 4u);
+    Bytes joined;
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (answers[(size_t) i][5], i);
+        auto part = decodePacket (answers[(size_t) i]);
+        joined.insert (joined.end(), part.begin(), part.end());
+    }
+    EXPECT_EQ (joined, data);
+}
+
+TEST (SimulatedBoardCountByte, ReadsBothCountingsAndWritesWhatTheHostReadsBack)
+{
+    using namespace Zelo::Vemo::HW::Simulator::Wire;
+    // (count byte, raw bytes): the host's counting, including 8 per whole group.
+    const std::pair<int, size_t> read[] = { { 0, 0 }, { 1, 1 }, { 6, 6 }, { 8, 7 }, { 9, 8 }, { 16, 14 }, { 32, 28 }, { 34, 30 },
+                                            { 7, 7 }, { 31, 28 } };
+    for (auto [count, raw] : read)
+        EXPECT_EQ (rawSizeOfCount (count), raw) << count;
+
+    const std::pair<size_t, int> written[] = { { 1, 1 }, { 4, 4 }, { 7, 7 }, { 8, 9 }, { 14, 15 }, { 28, 31 }, { 30, 34 } };
+    for (auto [raw, count] : written)
+    {
+        EXPECT_EQ (countByteOf (raw), count) << raw;
+        EXPECT_EQ ((7 * (size_t) count) / 8 + 1, raw) << "the host reads floor(7c/8)+1 bytes";
+    }
 }
 
 TEST_F (SimulatedBoardWire, PacketNumbersWrapAfter127WithinOneCommand)
