@@ -25,16 +25,18 @@ enum Effect
     convolution,
     reverb,
     delay,
+    equaliserReverbDelay,   // the set the sampler's speed goal names
     everything
 };
 
 void configure (Effect effect, EffectSettings& s, EffectDestinations& d)
 {
-    s.reverbEnable = effect == reverb || effect == everything;
-    s.delayEnable = effect == delay || effect == everything;
+    const auto sends = effect == equaliserReverbDelay || effect == everything;
+    s.reverbEnable = effect == reverb || sends;
+    s.delayEnable = effect == delay || sends;
     s.distoEnable = effect == distortion || effect == everything;
     s.convolutionEnable = effect == convolution || effect == everything;
-    if (effect == equaliser || effect == everything)
+    if (effect == equaliser || sends)
     {
         s.eqLowGain = 0.7f;
         s.eqMidGain = 0.3f;
@@ -91,6 +93,7 @@ BENCHMARK_CAPTURE (effectSection, distortion, distortion)->Unit (benchmark::kMic
 BENCHMARK_CAPTURE (effectSection, convolutionHalfSecond, convolution)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (effectSection, reverb, reverb)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (effectSection, delay, delay)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (effectSection, equaliserReverbDelay, equaliserReverbDelay)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (effectSection, everything, everything)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
