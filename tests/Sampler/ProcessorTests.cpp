@@ -1,0 +1,179 @@
+// The sampler processor: state loading and swapping, its failures, bus layouts.
+
+#include <gtest/gtest.h>
+
+#include "Sampler/Processor.h"
+#include "SamplerTestSupport.h"
+#include "TestSupport.h"
+#include "ZeLib/ChunkEnvelope.h"
+
+using namespace Zelo::Sampler;
+using namespace Zelo::Sampler::Test;
+
+namespace
+{
+class ProcessorTest : public testing::Test
+{
+protected:
+    ProcessorTest()
+    {
+        samples.write ("tone.wav", 2, 44100.0, 44100, sine (441.0, 44100.0));
+        processor.setRateAndBufferSizeDetails (48000.0, 256);
+        processor.prepareToPlay (48000.0, 256);
+    }
+
+    // State text of a sampler with one looping patch.
+    static juce::MemoryBlock stateWithTone()
+    {
+        Data::Sampler sampler;
+        auto patch = makePatch ("tone.wav", 0.0);
+        patch->loopStart.setIntValue (1000);
+        patch->loopLength.setIntValue (30000);
+        sampler.patchList.add (patch);
+        sampler.filterCutoff.setFloatValue (5000.0f);
+        const auto text = Zelo::ZeLib::chunkToJsonText (Zelo::ZeLib::makeChunk (sampler.writeChunk(), 3));
+        return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+    }
+
+    juce::AudioBuffer<float> process (int blocks, juce::MidiBuffer midi = {})
+    {
+        juce::AudioBuffer<float> out (2, blocks * 256);
+        juce::AudioBuffer<float> block (2, 256);
+        for (int b = 0; b < blocks; ++b)
+        {
+            block.setSample (0, 0, 123.0f); // the processor clears what it is given
+            processor.processBlock (block, midi);
+            midi.clear();
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, b * 256, block, c, 0, 256);
+        }
+        return out;
+    }
+
+    SampleFolder samples;
+    Processor processor;
+};
+} // namespace
+
+TEST_F (ProcessorTest, DescribesItselfAsASamplerInstrument)
+{
+    EXPECT_EQ (processor.getName(), "Sampler");
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.hasEditor());
+    EXPECT_EQ (processor.createEditor(), nullptr);
+    EXPECT_EQ (processor.getTotalNumInputChannels(), 0);
+    EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getProgramName (0), "");
+
+    using Set = juce::AudioChannelSet;
+    struct Case
+    {
+        Set input, output;
+        bool supported;
+    };
+    for (const auto& c : { Case { Set::disabled(), Set::stereo(), false }, Case { Set::stereo(), Set::stereo(), true },
+                           Case { Set::mono(), Set::mono(), true }, Case { Set::mono(), Set::stereo(), false },
+                           Case { Set::create5point1(), Set::create5point1(), false } })
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.input);
+        layout.outputBuses.add (c.output);
+        EXPECT_EQ (processor.isBusesLayoutSupported (layout), c.supported) << c.input.getDescription() << " -> " << c.output.getDescription();
+    }
+}
+
+TEST_F (ProcessorTest, LoadsStateIntoANewSamplerAndPlaysIt)
+{
+    const auto before = processor.getSampler();
+    int changes = 0;
+    processor.getInstance().samplerChanged.connect ([&] { ++changes; });
+
+    const auto state = stateWithTone();
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (changes, 1);
+    ASSERT_NE (processor.getSampler(), before);
+    EXPECT_TRUE (processor.getSampler()->isPrepared());
+    EXPECT_EQ (processor.getSampler()->getSampleRate(), 48000.0);
+    // The sample was converted to the playback rate.
+    EXPECT_EQ (processor.getSampler()->patchList[0]->getSample()->buffer.getNumSamples(), 48000);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100), 0);
+    const auto out = process (40, midi);
+    EXPECT_NEAR (measureFrequency (out.getReadPointer (0), 2048, 6000, 48000.0), 882.0, 1.0);
+
+    // What it writes reads back into the same state.
+    juce::MemoryBlock written;
+    processor.getStateInformation (written);
+    processor.setStateInformation (written.getData(), (int) written.getSize());
+    juce::MemoryBlock again;
+    processor.getStateInformation (again);
+    EXPECT_EQ (written, again);
+    EXPECT_EQ (changes, 2);
+    EXPECT_TRUE (written.toString().contains ("\r\n"));
+    EXPECT_NE (written[(size_t) written.getSize() - 1], 0);
+}
+
+TEST_F (ProcessorTest, ANewLoadStopsTheOldSoundAtOnce)
+{
+    const auto state = stateWithTone();
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    EXPECT_GT (process (20, midi).getMagnitude (0, 2560, 2560), 0.1f);
+
+    std::weak_ptr<Data::Sampler> old = processor.getSampler();
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_TRUE (old.expired());
+    EXPECT_EQ (process (4).getMagnitude (0, 1024), 0.0f);
+}
+
+TEST_F (ProcessorTest, UnreadableStateKeepsTheCurrentSound)
+{
+    const auto state = stateWithTone();
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    const auto current = processor.getSampler();
+    int changes = 0;
+    processor.getInstance().samplerChanged.connect ([&] { ++changes; });
+
+    const std::string broken[] = { "", "not json at all", "[1, 2, 3]", "{\"object\": {}, \"version\": 3}",
+                                   "{\"object\": {}, \"version\": 9}" };
+    for (const auto& text : broken)
+    {
+        SCOPED_TRACE (text);
+        Zelo::Test::CapturedOutput cap;
+        processor.setStateInformation (text.data(), (int) text.size());
+        EXPECT_NE (cap.out().find ("ERROR: Failure when deserialising chunk"), std::string::npos);
+        EXPECT_EQ (processor.getSampler(), current);
+    }
+    processor.setStateInformation (nullptr, 0);
+    EXPECT_EQ (processor.getSampler(), current);
+    EXPECT_EQ (changes, 0);
+}
+
+TEST_F (ProcessorTest, StateLoadedBeforeAnyRateIsPreparedLater)
+{
+    Processor fresh;
+    const auto state = stateWithTone();
+    fresh.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_FALSE (fresh.getSampler()->isPrepared());
+
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    fresh.processBlock (block, midi);
+    EXPECT_EQ (block.getMagnitude (0, 256), 0.0f);
+
+    fresh.prepareToPlay (44100.0, 256);
+    EXPECT_TRUE (fresh.getSampler()->isPrepared());
+    float loudest = 0.0f;
+    for (int i = 0; i < 20; ++i)
+    {
+        fresh.processBlock (block, midi);
+        midi.clear();
+        loudest = std::max (loudest, block.getMagnitude (0, 256));
+    }
+    EXPECT_GT (loudest, 0.1f);
+}
