@@ -132,13 +132,9 @@ MidiDeviceManager::~MidiDeviceManager()
     }
     pollWake.notify_all();
 
+    // The polling thread only posts and sleeps, so it never runs this.
     if (pollThread.joinable())
-    {
-        if (pollThread.get_id() == std::this_thread::get_id())
-            pollThread.detach();
-        else
-            pollThread.join();
-    }
+        pollThread.join();
 
     // Scans and handlers still in the message queue find the token gone.
     alive.reset();

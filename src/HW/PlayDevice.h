@@ -33,6 +33,9 @@ public:
     bool isConnected() const { return connected; }
     const std::string& getPortName() const { return portName; }
 
+    // Port name, raw bytes, byte count.
+    nod::signal<void (const std::string&, const uint8_t*, size_t)> messageReceived;
+
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
     void handlePartialSysexMessage (juce::MidiInput*, const juce::uint8*, int, double) override {}
 
@@ -42,10 +45,6 @@ private:
     std::unique_ptr<MidiInputPort> input;
     std::string portName;
     std::string connectedName;
-
-public:
-    // Port name, raw bytes, byte count.
-    nod::signal<void (const std::string&, const uint8_t*, size_t)> messageReceived;
 };
 
 } // namespace Zelo::Vemo::HW
