@@ -251,3 +251,44 @@ TEST (MidiFilterLive, ControllerTransformsRewriteControllersInPlace)
     rig.filter.clearControllerTransforms();
     EXPECT_EQ (plainEvents (rig.run ({ { 0, controlChange (1, 1, 9) } }))[0].bytes, controlChange (1, 1, 9));
 }
+
+TEST (MidiBroadcaster, CallsEachListenerOnceInPointerOrder)
+{
+    struct OrderListener : IMidiListener
+    {
+        explicit OrderListener (std::vector<const void*>& log) : calls (log) {}
+        void midiMessageDidPlay (const juce::MidiMessage&, const std::string&) override { calls.push_back (this); }
+        void notesDidReset (const std::string&) override { calls.push_back (this); }
+        void octaveDidChange (int32_t, const std::string&) override { calls.push_back (this); }
+        std::vector<const void*>& calls;
+    };
+
+    std::vector<const void*> calls;
+    MidiBroadcaster broadcaster;
+    std::vector<std::shared_ptr<OrderListener>> listeners;
+    for (int i = 0; i < 5; ++i)
+        listeners.push_back (std::make_shared<OrderListener> (calls));
+    for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)
+    {
+        broadcaster.addListener (*it);
+        broadcaster.addListener (*it);  // held once
+    }
+    EXPECT_EQ (broadcaster.getNumListeners(), 5u);
+
+    std::vector<const void*> expected;
+    for (const auto& l : listeners)
+        expected.push_back (l.get());
+    std::sort (expected.begin(), expected.end());
+
+    broadcaster.midiMessageDidPlay (juce::MidiMessage (0x90, 60, 100), "t");
+    EXPECT_EQ (calls, expected);
+    calls.clear();
+    broadcaster.removeListener (listeners[2]);
+    broadcaster.removeListener (listeners[2]);
+    expected.erase (std::find (expected.begin(), expected.end(), listeners[2].get()));
+    broadcaster.notesDidReset ("t");
+    broadcaster.octaveDidChange (1, "t");
+    auto twice = expected;
+    twice.insert (twice.end(), expected.begin(), expected.end());
+    EXPECT_EQ (calls, twice);
+}
