@@ -25,6 +25,16 @@ constexpr uint8_t sysExEnd = 0xF7;
 constexpr uint8_t manufacturerByte = 0x00;
 constexpr uint8_t formatByte = 0x01;
 constexpr size_t payloadHeaderSize = 10;
+
+// A message of no bytes. The framework's byte constructor refuses a size of 0,
+// but a message it has moved from is left with exactly that.
+juce::MidiMessage emptyMessage()
+{
+    juce::MidiMessage source (0xF8, 0.0);
+    const juce::MidiMessage taken (std::move (source));
+    juce::ignoreUnused (taken);
+    return source;
+}
 } // namespace
 
 TaggedMidiMessage::TaggedMidiMessage (int32_t idToUse, const juce::MidiMessage& messageToWrap)
@@ -97,10 +107,7 @@ bool decodeTaggedPayload (TaggedMidiMessage& out, const uint8_t* payload, size_t
     if (payloadHeaderSize + length > size)
         return false;
 
-    // A zero-length message still needs a readable pointer: the framework's
-    // constructor looks at the first byte.
-    const uint8_t none = 0;
-    out.message = juce::MidiMessage (length > 0 ? payload + payloadHeaderSize : &none, (int) length, 0.0);
+    out.message = length > 0 ? juce::MidiMessage (payload + payloadHeaderSize, (int) length, 0.0) : emptyMessage();
     return payloadHeaderSize + length == size;
 }
 
