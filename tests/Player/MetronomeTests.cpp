@@ -293,3 +293,28 @@ TEST_F (MetronomeTest, TempoStaysFinitePositiveAndInRange)
     }
     EXPECT_NE (capture.out().find ("Ignored invalid tempo"), std::string::npos);
 }
+
+TEST (PlayerProcessors, GraphNodesHaveTheirNamesAndBuses)
+{
+    MetronomeRecorder reports;
+    Metronome metronome (&reports);
+    EXPECT_EQ (metronome.getName(), "Metronome");
+    EXPECT_EQ (metronome.getBusCount (true), 0);
+    ASSERT_EQ (metronome.getBusCount (false), 1);
+    EXPECT_EQ (metronome.getBus (false, 0)->getName(), "Output");
+    EXPECT_TRUE (metronome.getBus (false, 0)->isEnabled());
+    EXPECT_EQ (metronome.getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+
+    FilterRecorder filterReports;
+    MidiFilter filter (&metronome, std::make_shared<MidiBroadcaster>(), &filterReports);
+    EXPECT_EQ (filter.getName(), "MidiFilter");
+    EXPECT_TRUE (filter.acceptsMidi());
+    EXPECT_TRUE (filter.producesMidi());
+    EXPECT_TRUE (filter.isArmed());
+    EXPECT_EQ (filter.getOctave(), 0);
+    EXPECT_EQ (filter.getSequenceLength(), 16.0);
+    EXPECT_EQ (filter.getQuantizationDivision(), 4);
+    EXPECT_EQ (filter.getQuantizationLevel(), 0.0f);
+    EXPECT_EQ (filter.getSettings().midiChannel, 0);
+    EXPECT_EQ (filter.getSettings().clipLength, 4);
+}

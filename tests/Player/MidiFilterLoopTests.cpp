@@ -323,3 +323,23 @@ TEST (MidiFilterLoop, ClearLoadAndLengthsStayUsable)
     rig.filter.clearSequence();
     EXPECT_EQ (rig.filter.getSequenceLength(), 8.0);
 }
+
+TEST (MidiFilterLoop, RecordingSwitchedOnWhilePlayingStrikesHeldNotesAgain)
+{
+    FilterRig rig;
+    rig.metronome.setPlaying (true);
+    rig.runUntil (20.5);
+    rig.run ({ { 0, noteOn (1, 60) } });  // held before the recording starts
+    rig.runUntil (21.0);
+    rig.metronome.setRecording (true);     // no count-in: recording starts at loop position 5
+    rig.run ({ { 64, noteOn (1, 62) } });
+    rig.runUntil (22.0);
+    rig.run ({ { 0, noteOff (1, 60) }, { 0, noteOff (1, 62) } });
+
+    EXPECT_EQ (plainSequence (rig.filter, false),
+               (std::vector<std::pair<double, Bytes>> { { 5.0, noteOn (1, 60) }, { 5.0 + 64.0 / 16384.0, noteOn (1, 62) },
+                                                        { 6.0, noteOff (1, 60) }, { 6.0, noteOff (1, 62) } }));
+    double position = 0.0, start = 0.0;
+    EXPECT_TRUE (rig.metronome.getRecordState (position, start));
+    EXPECT_EQ (start, 21.0);
+}
