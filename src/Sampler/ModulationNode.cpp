@@ -273,6 +273,11 @@ void LFONode::process()
     const auto f = (float) (p - (double) i);
     outputs[0].value = table[i & (tableSize - 1)] * (1.0f - f) + table[(i + 1) & (tableSize - 1)] * f;
 
+    advance();
+}
+
+void LFONode::advance() noexcept
+{
     // Wrapped with floor rather than fmod so that a negative rate runs the
     // phase backwards and it never leaves [0, 1).
     phase += increment;

@@ -174,6 +174,9 @@ public:
     void setSampleRate (double rate) override;
     void process() override;
 
+    // One evaluation's phase advance without computing the output.
+    void advance() noexcept;
+
     const float* table;
     double evaluationRate = 44100.0;
     double phase = 0.0;

@@ -17,15 +17,26 @@ void setDestination (Node& node, double value, double previous)
     node.inputs[0].previousValue = previous;
 }
 
-float sampleAt (const float* data, int frames, double x) noexcept
+// Linear interpolation of both render channels at x; reads clamp to the
+// buffer (the first frame before it, the last frame from the last on).
+inline void readFrame (const float* left, const float* right, int lastIndex, double x, float& outLeft, float& outRight) noexcept
 {
     if (! (x > 0.0))
-        return data[0];
+    {
+        outLeft = left[0];
+        outRight = right[0];
+        return;
+    }
     const auto index = (int) x;
-    if (index >= frames - 1)
-        return data[frames - 1];
+    if (index >= lastIndex)
+    {
+        outLeft = left[lastIndex];
+        outRight = right[lastIndex];
+        return;
+    }
     const auto fraction = (float) (x - (double) index);
-    return data[index] + (data[index + 1] - data[index]) * fraction;
+    outLeft = left[index] + (left[index + 1] - left[index]) * fraction;
+    outRight = right[index] + (right[index + 1] - right[index]) * fraction;
 }
 } // namespace
 
@@ -178,13 +189,9 @@ void Voice::setCurrentPlaybackSampleRate (double rate)
         lfo.setSampleRate (evaluationRate);
     envelope.setSampleRate (evaluationRate);
 
-    filters.resize (2);
-    for (auto& filter : filters)
-    {
-        if (filter == nullptr)
-            filter = std::make_unique<Filter> (filterParameters);
-        filter->reset();
-    }
+    filterCutoffUsed = -1.0; // recomputed for the new rate at the next slice
+    filter.reset();
+    hasFilter = true;
 }
 
 //==============================================================================
@@ -261,6 +268,24 @@ void Voice::startSlice()
 {
     samplesLeftInSlice = sliceLength;
 
+    // A free voice whose filter tail has died out does not evaluate its graph:
+    // nothing of it is heard. Its LFOs keep running, and the graph is brought
+    // up to date once before the next note starts.
+    const bool dormant = currentPatch == nullptr && pendingPatch == nullptr && transition == none && silent;
+    if (dormant)
+    {
+        for (auto& lfo : lfos)
+            lfo.advance();
+        graphIsCurrent = false;
+        sliceStartGain = sliceEndGain = 0.0;
+        return;
+    }
+    if (! graphIsCurrent)
+    {
+        graph.process();
+        graphIsCurrent = true;
+    }
+
     const bool fadeEnded = transition == fading;
     if (fadeEnded)
         transition = none;
@@ -307,9 +332,14 @@ void Voice::updateFilter()
     // Kept below the Nyquist frequency: at half the rate tan() runs off to
     // infinity (or, in single precision, turns negative) and the filter blows up.
     const double cutoff = cutoffTarget.inputs[0].value;
+    const double resonance = resonanceTarget.inputs[0].value;
+    if (cutoff == filterCutoffUsed && resonance == filterResonanceUsed)
+        return;
+    filterCutoffUsed = cutoff;
+    filterResonanceUsed = resonance;
+
     const double fc = juce::jlimit (1.0, playbackRate * maxCutoffFraction, std::isfinite (cutoff) ? cutoff : 1.0);
     const double g = std::tan (juce::MathConstants<double>::pi * fc / playbackRate);
-    const double resonance = resonanceTarget.inputs[0].value;
     const double q = std::isfinite (resonance) ? juce::jlimit ((double) 0.1f, maxResonance, resonance) : (double) 0.1f;
     const double r2 = 1.0 / q;
 
@@ -349,6 +379,10 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
     const float* source0 = sample->buffer.getReadPointer (0);
     const float* source1 = sample->buffer.getReadPointer (sample->buffer.getNumChannels() > 1 ? 1 : 0);
     const bool looping = playMode == loop;
+    const int lastIndex = frames - 1;
+    const double headEnd = loopStart + half;
+    const double tailStart = loopEnd - half;
+    const bool hasZones = half > 0.0;
 
     double pos = position;
     float r = ratio;
@@ -359,21 +393,21 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
         double fade = 0.0;
         double partner = 0.0;
 
-        if (half > 0.0 && pos >= loopStart && pos < loopStart + half)
+        if (hasZones && pos >= loopStart && pos < headEnd)
         {
             if (crossfading)
             {
-                fade = (loopStart + half - pos) / crossfade;
+                fade = (headEnd - pos) / crossfade;
                 partner = pos - loopStart + loopEnd;
             }
         }
-        else if (half > 0.0 && pos > loopEnd - half && pos < loopEnd)
+        else if (hasZones && pos > tailStart && pos < loopEnd)
         {
             if (looping)
                 crossfading = true;
             if (crossfading)
             {
-                fade = (pos - (loopEnd - half)) / crossfade;
+                fade = (pos - tailStart) / crossfade;
                 partner = loopStart - (loopEnd - pos);
             }
         }
@@ -382,19 +416,20 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
             crossfading = false;
         }
 
+        float l, rr;
+        readFrame (source0, source1, lastIndex, pos, l, rr);
         if (fade > 0.0)
         {
             const auto angle = (float) fade * juce::MathConstants<float>::halfPi;
             const float mainGain = std::cos (angle);
             const float partnerGain = std::sin (angle);
-            left[i] = mainGain * sampleAt (source0, frames, pos) + partnerGain * sampleAt (source0, frames, partner);
-            right[i] = mainGain * sampleAt (source1, frames, pos) + partnerGain * sampleAt (source1, frames, partner);
+            float pl, pr;
+            readFrame (source0, source1, lastIndex, partner, pl, pr);
+            l = mainGain * l + partnerGain * pl;
+            rr = mainGain * rr + partnerGain * pr;
         }
-        else
-        {
-            left[i] = sampleAt (source0, frames, pos);
-            right[i] = sampleAt (source1, frames, pos);
-        }
+        left[i] = l;
+        right[i] = rr;
 
         pos += r;
         if ((crossfading || looping) && pos >= loopEnd && loopLength > 0.0)
@@ -409,13 +444,49 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
     return pos >= (double) frames;
 }
 
+void Voice::StereoFilter::process (float* left, float* right, int n, const FilterParameters& parameters) noexcept
+{
+    const float g = parameters.g;
+    const float r2 = parameters.R2;
+    const float h = parameters.h;
+    float a1 = s1[0], a2 = s2[0], b1 = s1[1], b2 = s2[1];
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float highL = (left[i] - a1 * r2 - a1 * g - a2) * h;
+        const float highR = (right[i] - b1 * r2 - b1 * g - b2) * h;
+        const float bandL = highL * g + a1;
+        const float bandR = highR * g + b1;
+        a1 = highL * g + bandL;
+        b1 = highR * g + bandR;
+        const float lowL = bandL * g + a2;
+        const float lowR = bandR * g + b2;
+        a2 = bandL * g + lowL;
+        b2 = bandR * g + lowR;
+        left[i] = lowL;
+        right[i] = lowR;
+    }
+
+    s1[0] = a1;
+    s2[0] = a2;
+    s1[1] = b1;
+    s2[1] = b2;
+}
+
+void Voice::StereoFilter::snapToZero() noexcept
+{
+    for (auto* state : { &s1[0], &s1[1], &s2[0], &s2[1] })
+        if (! (*state < -1.0e-8f || *state > 1.0e-8f))
+            *state = 0.0f;
+}
+
 void Voice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
     if (numSamples < 1)
         return;
 
     const std::lock_guard<std::mutex> guard (lock);
-    if (filters.size() < 2 || output.getNumChannels() < 2)
+    if (! hasFilter || output.getNumChannels() < 2)
         return;
 
     auto* outLeft = output.getWritePointer (0);
@@ -458,15 +529,8 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, 
         {
             auto* left = renderBuffer.getWritePointer (0);
             auto* right = renderBuffer.getWritePointer (1);
-            for (int i = 0; i < n; ++i)
-                left[i] = filters[0]->processSample (left[i]);
-            for (int i = 0; i < n; ++i)
-                right[i] = filters[1]->processSample (right[i]);
-
-            // A dying tail can hang on for ever just above zero in single
-            // precision; the framework's snap ends it so the voice falls silent.
-            filters[0]->snapToZero();
-            filters[1]->snapToZero();
+            filter.process (left, right, n, *filterParameters);
+            filter.snapToZero();
             if (! playing)
                 renderBufferClear = false;
 

@@ -116,12 +116,25 @@ public:
     double playbackRate = 44100.0;
 
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-    using Filter = juce::dsp::StateVariableFilter::Filter<float>;
     using FilterParameters = juce::dsp::StateVariableFilter::Parameters<float>;
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+    // The low-pass of both channels: the framework's state-variable (TPT)
+    // filter equations on the coefficients in filterParameters, with both
+    // channels stepped together so that their two dependency chains overlap.
+    struct StereoFilter
+    {
+        void reset() noexcept { s1[0] = s1[1] = s2[0] = s2[1] = 0.0f; }
+        void process (float* left, float* right, int n, const FilterParameters& parameters) noexcept;
+        // Ends a tail that would otherwise hang on just above zero.
+        void snapToZero() noexcept;
+
+        float s1[2] {}, s2[2] {};
+    };
+
     FilterParameters::Ptr filterParameters;
-    std::vector<std::unique_ptr<Filter>> filters;
+    StereoFilter filter;
+    bool hasFilter = false; // set with the first playback rate
     bool silent = true;
 
     std::array<LFONode, 3> lfos;
@@ -150,6 +163,12 @@ private:
     bool renderSample (const Sample* sample, int n, float ratio, float ratioIncrement);
 
     bool renderBufferClear = true;
+    bool graphIsCurrent = false; // false while a dormant voice skips its graph
+
+    // The cutoff and resonance the filter coefficients were last made for:
+    // unchanged values need no new coefficients.
+    double filterCutoffUsed = -1.0;
+    double filterResonanceUsed = -1.0;
     // Effective gain at the start of the current slice and the gain it ramps
     // to. A new voice starts from silence, so its first note never jumps in.
     double sliceStartGain = 0.0;

@@ -132,8 +132,11 @@ TEST_F (SamplerTest, ControllersReachTheGlobalGraphAndEveryVoice)
     EXPECT_EQ (sampler->globalCc1.outputs[0].value, 1.0);
     EXPECT_NEAR (sampler->globalCc12.outputs[0].value, 64.0 / 127.0, 1e-12);
     EXPECT_EQ (sampler->globalCc13.outputs[0].value, 0.0);
+    // A free voice takes the values at its next evaluation (at the latest
+    // when its next note starts).
     sampler->forEachVoice ([] (Voice& voice)
     {
+        voice.graph.process();
         EXPECT_EQ (voice.cc1.outputs[0].value, 1.0);
         EXPECT_NEAR (voice.cc12.outputs[0].value, 64.0 / 127.0, 1e-12);
     });
@@ -149,6 +152,7 @@ TEST_F (SamplerTest, ParametersSetEveryVoiceAndKeepModulationsOnTop)
     render (256, { { 0, cc (1, 127) } });
     sampler->forEachVoice ([] (Voice& voice)
     {
+        voice.graph.process(); // free voices evaluate when their next note starts
         EXPECT_EQ (voice.cutoffTarget.inputs[0].baseValue, 2000.0);
         EXPECT_EQ (voice.cutoffTarget.inputs[0].value, 3000.0);
         EXPECT_FLOAT_EQ ((float) voice.envelope.inputs[0].baseValue, 0.5f);
