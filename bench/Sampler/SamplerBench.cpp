@@ -204,6 +204,17 @@ void BM_StateLoad (benchmark::State& state)
 }
 BENCHMARK (BM_StateLoad)->Arg (44100)->Arg (48000)->Unit (benchmark::kMillisecond)->MinTime (0.5);
 
+// Note-offs and note-ons of `voices` notes.
+juce::MidiBuffer retrigger (int voices)
+{
+    juce::MidiBuffer midi;
+    for (int i = 0; i < voices; ++i)
+        midi.addEvent (juce::MidiMessage::noteOff (1, 40 + i * 2), 0);
+    for (int i = 0; i < voices; ++i)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 40 + i * 2, (juce::uint8) 100), 1);
+    return midi;
+}
+
 // The framework's own sampler voice playing the same notes (no filter, no effects).
 std::unique_ptr<juce::Synthesiser> makeFrameworkSampler (double rate)
 {
@@ -228,14 +239,15 @@ void BM_FrameworkSamplerVoices (benchmark::State& state)
     material();
     auto synth = makeFrameworkSampler (rate);
     juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer start, none;
-    for (int i = 0; i < voices; ++i)
-        start.addEvent (juce::MidiMessage::noteOn (1, 40 + i * 2, (juce::uint8) 100), 0);
-    synth->renderNextBlock (buffer, start, 0, blockSize);
+    const auto start = retrigger (voices);
+    juce::MidiBuffer none;
+    // Its voice plays the file once: the notes are struck again every second.
+    const int blocksPerSecond = (int) (rate / blockSize);
+    int block = 0;
     for (auto _ : state)
     {
         buffer.clear();
-        synth->renderNextBlock (buffer, none, 0, blockSize);
+        synth->renderNextBlock (buffer, block++ % blocksPerSecond == 0 ? start : none, 0, blockSize);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     const double samples = (double) state.iterations() * blockSize;
@@ -262,15 +274,22 @@ void printFrameworkRatio()
     auto ours = makeSampler (rate, false);
     auto theirs = makeFrameworkSampler (rate);
     juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer start, none;
-    for (int i = 0; i < 16; ++i)
-        start.addEvent (juce::MidiMessage::noteOn (1, 40 + i * 2, (juce::uint8) 100), 0);
-    ours->render (buffer, start, 256);
-    theirs->renderNextBlock (buffer, start, 0, 256);
-
-    const double oursSeconds = timeRender ([&] { buffer.clear(); ours->render (buffer, none, 256); }, rate, 20.0);
-    const double theirsSeconds = timeRender ([&] { buffer.clear(); theirs->renderNextBlock (buffer, none, 0, 256); }, rate, 20.0);
-    std::printf ("\n16 held notes, 20 s at 48 kHz in 256-sample blocks:\n"
+    const auto start = retrigger (16);
+    const juce::MidiBuffer none;
+    // Both strike the same 16 notes every second (the framework's voice plays
+    // its file once, 2 s long).
+    int oursBlock = 0, theirsBlock = 0;
+    const double oursSeconds = timeRender ([&]
+    {
+        buffer.clear();
+        ours->render (buffer, oursBlock++ % 187 == 0 ? start : none, 256);
+    }, rate, 20.0);
+    const double theirsSeconds = timeRender ([&]
+    {
+        buffer.clear();
+        theirs->renderNextBlock (buffer, theirsBlock++ % 187 == 0 ? start : none, 0, 256);
+    }, rate, 20.0);
+    std::printf ("\n16 notes struck every second, 20 s at 48 kHz in 256-sample blocks:\n"
                  "  Zelo sampler (two filters per voice, modulation graph): %.1f ms (%.0fx real time)\n"
                  "  juce::SamplerVoice / juce::SamplerSound (no filter):    %.1f ms (%.0fx real time)\n"
                  "  ratio Zelo / framework: %.2f\n",

@@ -447,14 +447,14 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
 void Voice::StereoFilter::process (float* left, float* right, int n, const FilterParameters& parameters) noexcept
 {
     const float g = parameters.g;
-    const float r2 = parameters.R2;
+    const float damping = parameters.R2 + parameters.g; // s1 * R2 + s1 * g in one product: a shorter chain per sample
     const float h = parameters.h;
     float a1 = s1[0], a2 = s2[0], b1 = s1[1], b2 = s2[1];
 
     for (int i = 0; i < n; ++i)
     {
-        const float highL = (left[i] - a1 * r2 - a1 * g - a2) * h;
-        const float highR = (right[i] - b1 * r2 - b1 * g - b2) * h;
+        const float highL = (left[i] - a2 - a1 * damping) * h;
+        const float highR = (right[i] - b2 - b1 * damping) * h;
         const float bandL = highL * g + a1;
         const float bandR = highR * g + b1;
         a1 = highL * g + bandL;
