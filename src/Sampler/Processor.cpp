@@ -26,8 +26,10 @@ Processor::~Processor()
     instance.reset();
 }
 
-void Processor::prepareToPlay (double sampleRate, int)
+void Processor::prepareToPlay (double sampleRate, int blockSize)
 {
+    // The voices render in stereo; a mono output is mixed down from here.
+    monoScratch.setSize (2, juce::jmax (blockSize, 256), false, true, false);
     if (auto sampler = instance->sampler)
         sampler->prepare (sampleRate);
 }
@@ -42,8 +44,24 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
     // Read through the Instance's own pointer (no reference taken here): the
     // state lock keeps it from being swapped while this block renders.
-    if (auto* sampler = instance->sampler.get())
+    auto* sampler = instance->sampler.get();
+    if (sampler == nullptr)
+        return;
+
+    if (buffer.getNumChannels() >= 2)
+    {
         sampler->render (buffer, midi, buffer.getNumSamples());
+        return;
+    }
+
+    if (buffer.getNumChannels() < 1 || monoScratch.getNumSamples() < buffer.getNumSamples())
+        return; // not prepared for this block size: silence rather than allocating here
+
+    const int n = buffer.getNumSamples();
+    monoScratch.clear (0, n);
+    sampler->render (monoScratch, midi, n);
+    buffer.addFrom (0, 0, monoScratch, 0, 0, n, 0.5f);
+    buffer.addFrom (0, 0, monoScratch, 1, 0, n, 0.5f);
 }
 
 void Processor::getStateInformation (juce::MemoryBlock& destination)

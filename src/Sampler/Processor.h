@@ -53,6 +53,7 @@ public:
 private:
     std::shared_ptr<Data::Instance> instance;
     std::mutex stateMutex;
+    juce::AudioBuffer<float> monoScratch; // audio thread only
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };

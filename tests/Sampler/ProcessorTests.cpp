@@ -153,6 +153,24 @@ TEST_F (ProcessorTest, UnreadableStateKeepsTheCurrentSound)
     EXPECT_EQ (changes, 0);
 }
 
+TEST_F (ProcessorTest, MonoOutputCarriesBothChannels)
+{
+    const auto state = stateWithTone();
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    juce::AudioBuffer<float> mono (1, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    juce::AudioBuffer<float> out (1, 256 * 30);
+    for (int b = 0; b < 30; ++b)
+    {
+        processor.processBlock (mono, midi);
+        midi.clear();
+        out.copyFrom (0, b * 256, mono, 0, 0, 256);
+    }
+    EXPECT_NEAR (measureFrequency (out.getReadPointer (0), 2048, 5000, 48000.0), 441.0, 1.0);
+    EXPECT_GT (out.getMagnitude (0, 2048, 5000), 0.1f);
+}
+
 TEST_F (ProcessorTest, StateLoadedBeforeAnyRateIsPreparedLater)
 {
     Processor fresh;
