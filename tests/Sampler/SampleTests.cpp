@@ -71,6 +71,46 @@ TEST (SampleLoading, KeepsFramesAtFileRateAndConvertsToOtherRates)
     EXPECT_EQ (sample->buffer.getNumSamples(), 48000);
 }
 
+TEST (SampleLoading, ReadsEveryFormatTheFrameworkOffers)
+{
+    SampleFolder samples;
+    juce::AudioBuffer<float> source (2, 44100);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 44100; ++i)
+            source.setSample (c, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * (c + 1) * i / 44100.0));
+
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+    struct Case
+    {
+        juce::AudioFormat* format;
+        const char* name;
+        int bits, quality;
+    };
+    for (const auto& c : { Case { &wav, "s.wav", 16, 0 }, Case { &aiff, "s.aiff", 24, 0 }, Case { &flac, "s.flac", 24, 0 },
+                           Case { &ogg, "s.ogg", 16, 8 } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = samples.folder.getChildFile (c.name);
+        {
+            auto stream = file.createOutputStream();
+            std::unique_ptr<juce::AudioFormatWriter> writer (c.format->createWriterFor (stream.get(), 44100.0, 2, c.bits, {}, c.quality));
+            ASSERT_NE (writer, nullptr);
+            stream.release();
+            writer->writeFromAudioSampleBuffer (source, 0, 44100);
+        }
+        auto sample = Data::loadSample (c.name, 48000.0);
+        ASSERT_NE (sample, nullptr);
+        ASSERT_FALSE (sample->isEmpty());
+        EXPECT_EQ (sample->fileSampleRate, 44100.0);
+        EXPECT_NEAR (sample->buffer.getNumSamples(), 48000, 4);
+        EXPECT_EQ (sample->buffer.getNumChannels(), 2);
+        EXPECT_NEAR (measureFrequency (sample->buffer.getReadPointer (1), 2000, 40000, 48000.0), 882.0, 1.0);
+    }
+}
+
 TEST (SampleLoading, UnreadableFileGivesAnEmptySampleWithItsMessage)
 {
     SampleFolder samples;

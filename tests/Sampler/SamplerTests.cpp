@@ -315,3 +315,30 @@ TEST_F (SamplerTest, BrokenModulationRangesKeepTheOutputFinite)
         EXPECT_LE (applied.delayTime, 5.0f);
     }
 }
+
+TEST_F (SamplerTest, VoiceFilterGainAtGivenFrequencies)
+{
+    struct Case
+    {
+        double frequency, expectedDb, tolerance;
+    };
+    for (const auto& c : { Case { 100.0, 0.0, 0.2 }, Case { 250.0, -0.07, 0.2 }, Case { 1000.0, -3.01, 0.3 },
+                           Case { 4000.0, -24.3, 0.8 } })
+    {
+        SCOPED_TRACE (c.frequency);
+        auto local = std::make_shared<Sampler>();
+        local->prepare (rate);
+        local->filterCutoff.setFloatValue (1000.0f);
+        local->filterResonance.setFloatValue (0.70710678f); // Butterworth
+        samples.write ("probe.wav", 1, rate, 2 * second, sine (c.frequency, rate));
+        local->patchList.add (makePatch ("probe.wav", rate));
+
+        juce::AudioBuffer<float> out (2, second);
+        out.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent (on (60), 0);
+        local->render (out, midi, second);
+        const double level = rms (out, 0, second / 2, second / 2) / (0.5 / std::sqrt (2.0));
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (level), c.expectedDb, c.tolerance);
+    }
+}
