@@ -342,3 +342,44 @@ TEST_F (SamplerTest, VoiceFilterGainAtGivenFrequencies)
         EXPECT_NEAR (juce::Decibels::gainToDecibels (level), c.expectedDb, c.tolerance);
     }
 }
+
+TEST_F (SamplerTest, EqualiserParametersReachTheEffectSection)
+{
+    // Gain of the whole sampler for a sine at the given frequency, with the
+    // three EQ parameters set, relative to the flat equaliser.
+    const auto levelDb = [this] (double frequency, float low, float mid, float high)
+    {
+        auto local = std::make_shared<Sampler>();
+        local->prepare (rate);
+        local->filterCutoff.setFloatValue (19000.0f);
+        local->filterResonance.setFloatValue (0.70710678f);
+        local->eqLowGain.setFloatValue (low);
+        local->eqMidGain.setFloatValue (mid);
+        local->eqHighGain.setFloatValue (high);
+        samples.write ("eq.wav", 1, rate, 2 * second, sine (frequency, rate));
+        local->patchList.add (makePatch ("eq.wav", rate));
+        juce::AudioBuffer<float> out (2, second);
+        out.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent (on (60), 0);
+        local->render (out, midi, second);
+        return juce::Decibels::gainToDecibels (rms (out, 0, second / 2, second / 2));
+    };
+
+    struct Case
+    {
+        double frequency;
+        float low, mid, high;
+        double expectedDb;
+    };
+    // The peak band reaches the full +-12 dB at its frequency; a shelf is half
+    // way (+-6 dB) at its frequency and nears the full gain beyond it.
+    for (const auto& c : { Case { 1500.0, 0.5f, 1.0f, 0.5f, 12.0 }, Case { 1500.0, 0.5f, 0.0f, 0.5f, -12.0 },
+                           Case { 150.0, 1.0f, 0.5f, 0.5f, 6.0 }, Case { 7000.0, 0.5f, 0.5f, 0.0f, -6.0 },
+                           Case { 1500.0, 0.75f, 0.5f, 0.25f, 0.0 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.frequency << " Hz " << c.low << " " << c.mid << " " << c.high);
+        const double flat = levelDb (c.frequency, 0.5f, 0.5f, 0.5f);
+        EXPECT_NEAR (levelDb (c.frequency, c.low, c.mid, c.high) - flat, c.expectedDb, c.expectedDb == 0.0 ? 1.5 : 0.3);
+    }
+}
