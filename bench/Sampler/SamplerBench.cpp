@@ -143,6 +143,24 @@ void voiceArguments (benchmark::internal::Benchmark* b)
 BENCHMARK (BM_SamplerVoices)->Apply (voiceArguments)->MinTime (0.1);
 BENCHMARK (BM_SamplerFull)->Args ({ 16, 256, 48000 })->Args ({ 0, 256, 48000 })->MinTime (0.5);
 
+// A sampler with its default settings (reverb and delay enabled, sends at 0)
+// and no note.
+void BM_SamplerIdleDefault (benchmark::State& state)
+{
+    Data::Sampler sampler;
+    sampler.prepare (48000.0);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer none;
+    for (auto _ : state)
+    {
+        buffer.clear();
+        sampler.render (buffer, none, 256);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * 256 / 48000.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK (BM_SamplerIdleDefault)->MinTime (0.2);
+
 // The sampler's effect path with no voice sounding and one effect on at a time.
 void BM_SamplerEffectPath (benchmark::State& state)
 {
