@@ -7,14 +7,6 @@
 namespace Zelo::Sampler
 {
 
-namespace Data
-{
-Instance::Instance (Processor* ownerProcessor)
-    : owner (ownerProcessor), sampler (std::make_shared<Sampler>()), workspace (std::make_shared<Workspace>())
-{
-}
-} // namespace Data
-
 Processor::Processor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       instance (std::make_shared<Data::Instance> (this))
