@@ -45,7 +45,7 @@ namespace Keys
         rangeMin { "rangeMin" }, rangeMax { "rangeMax" }, subModSource { "subModSource" };
 } // namespace Keys
 
-const std::initializer_list<PropertySpec> modulationEntrySpecs {
+const std::initializer_list<PropertySpec> modulationEntryKeys {
     { Keys::source, PropertyKind::Int },      { Keys::destination, PropertyKind::Int },
     { Keys::curve, PropertyKind::Int },       { Keys::rangeMin, PropertyKind::Double },
     { Keys::rangeMax, PropertyKind::Double }, { Keys::subModSource, PropertyKind::Int },
@@ -96,7 +96,7 @@ struct ModulationEntry
     bool read (const juce::var& element)
     {
         auto* object = element.getDynamicObject();
-        if (object == nullptr || ! ZeLib::checkProperties (modulationEntrySpecs, object->getProperties()))
+        if (object == nullptr || ! ZeLib::checkProperties (modulationEntryKeys, object->getProperties()))
             return false;
 
         const auto& p = object->getProperties();
@@ -196,7 +196,7 @@ bool Patch::readChunk (const juce::var& payload, int version)
         { &Keys::pitchMode, &pitchMode },
     };
 
-    std::vector<PropertySpec> specs {
+    std::vector<PropertySpec> required {
         { Keys::baseNote, PropertyKind::Int },    { Keys::channelMin, PropertyKind::Int },
         { Keys::channelMax, PropertyKind::Int },  { Keys::filepath, PropertyKind::String },
         { Keys::loopCrossfadeDuration, PropertyKind::Int }, { Keys::loopLength, PropertyKind::Int },
@@ -205,15 +205,15 @@ bool Patch::readChunk (const juce::var& payload, int version)
         { Keys::velocityMin, PropertyKind::Int }, { Keys::velocityMax, PropertyKind::Int },
     };
     if (version >= 2)
-        specs.push_back ({ Keys::chokeGroup, PropertyKind::Int });
+        required.push_back ({ Keys::chokeGroup, PropertyKind::Int });
     if (version >= 3)
-        specs.push_back ({ Keys::pitchMode, PropertyKind::Int });
+        required.push_back ({ Keys::pitchMode, PropertyKind::Int });
 
     const auto& properties = object->getProperties();
-    for (const auto& spec : specs)
-        if (ZeLib::isPropertyInvalid (properties, spec))
+    for (const auto& key : required)
+        if (ZeLib::isPropertyInvalid (properties, key))
             return false;
-    if (properties.size() != (int) specs.size())
+    if (properties.size() != (int) required.size())
         return false;
 
     for (const auto& property : properties)
@@ -304,7 +304,7 @@ bool Sampler::readChunk (const juce::var& payload, int version)
     if (object == nullptr)
         return false;
 
-    std::vector<PropertySpec> specs {
+    std::vector<PropertySpec> required {
         { Keys::env1Attack, PropertyKind::Double },  { Keys::env1Decay, PropertyKind::Double },
         { Keys::env1Release, PropertyKind::Double }, { Keys::env1Sustain, PropertyKind::Double },
         { Keys::filterCutoff, PropertyKind::Double }, { Keys::filterResonance, PropertyKind::Double },
@@ -312,7 +312,7 @@ bool Sampler::readChunk (const juce::var& payload, int version)
         { Keys::lfo3Freq, PropertyKind::Double },    { Keys::patches, PropertyKind::Array },
     };
     if (version >= 1)
-        specs.insert (specs.end(), {
+        required.insert (required.end(), {
             { Keys::delayEnable, PropertyKind::Bool },     { Keys::delayFeedback, PropertyKind::Double },
             { Keys::delaySend, PropertyKind::Double },     { Keys::delayTime, PropertyKind::Double },
             { Keys::delayLPFFreq, PropertyKind::Double },  { Keys::delayHPFFreq, PropertyKind::Double },
@@ -324,22 +324,22 @@ bool Sampler::readChunk (const juce::var& payload, int version)
             { Keys::reverbSend, PropertyKind::Double },    { Keys::reverbWidth, PropertyKind::Double },
         });
     if (version == 1)
-        specs.push_back ({ Keys::distoDrive, PropertyKind::Double });
+        required.push_back ({ Keys::distoDrive, PropertyKind::Double });
     if (version >= 2)
-        specs.insert (specs.end(), {
+        required.insert (required.end(), {
             { Keys::distoInputGain, PropertyKind::Double }, { Keys::distoOutputGain, PropertyKind::Double },
             { Keys::distoTone, PropertyKind::Double },      { Keys::outputGain, PropertyKind::Double },
         });
     if (version >= 3)
-        specs.insert (specs.end(), {
+        required.insert (required.end(), {
             { Keys::convolutionEnable, PropertyKind::Bool }, { Keys::convolutionFilePath, PropertyKind::String },
         });
 
     const auto& properties = object->getProperties();
-    for (const auto& spec : specs)
-        if (ZeLib::isPropertyInvalid (properties, spec))
+    for (const auto& key : required)
+        if (ZeLib::isPropertyInvalid (properties, key))
             return false;
-    if (properties.size() != (int) specs.size())
+    if (properties.size() != (int) required.size())
         return false;
 
     const std::pair<const juce::Identifier*, ZeLib::FloatParameter*> floatKeys[] = {
