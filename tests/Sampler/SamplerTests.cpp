@@ -383,3 +383,46 @@ TEST_F (SamplerTest, EqualiserParametersReachTheEffectSection)
         EXPECT_NEAR (levelDb (c.frequency, c.low, c.mid, c.high) - flat, c.expectedDb, c.expectedDb == 0.0 ? 1.5 : 0.3);
     }
 }
+
+TEST_F (SamplerTest, DelaySendEchoesTheVoicesAtTheDelayTime)
+{
+    auto local = std::make_shared<Sampler>();
+    local->filterCutoff.setFloatValue (19000.0f);
+    local->filterResonance.setFloatValue (0.70710678f);
+    local->delaySend.setFloatValue (1.0f);
+    local->delayWidth.setFloatValue (0.0f);
+    local->delayFeedback.setFloatValue (0.5f);
+    local->reverbEnable.setIntValue (0);
+    local->prepare (rate);
+    samples.write ("click.wav", 1, rate, 64, [] (int, int i) { return i == 0 ? 1.0f : 0.0f; });
+    local->patchList.add (makePatch ("click.wav", rate));
+
+    // The note comes once the send gain has ramped up from 0.
+    juce::AudioBuffer<float> out (2, 50000);
+    out.clear();
+    juce::MidiBuffer none;
+    local->render (out, none, 1024);
+    juce::MidiBuffer midi;
+    midi.addEvent (on (60), 0);
+    out.clear();
+    local->render (out, midi, 50000);
+
+    const auto peakAt = [&] (int channel, int from, int to)
+    {
+        int best = from;
+        for (int i = from; i < to; ++i)
+            if (std::abs (out.getSample (channel, i)) > std::abs (out.getSample (channel, best)))
+                best = i;
+        return best;
+    };
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const int dry = peakAt (channel, 0, 1000);
+        const int first = peakAt (channel, 20000, 24000);
+        const int second = peakAt (channel, 42000, 46000);
+        EXPECT_NEAR (first - dry, 22050, 2);
+        EXPECT_NEAR (second - first, 22050, 2);
+        // Each repeat passes the feedback once.
+        EXPECT_NEAR (std::abs (out.getSample (channel, second)) / std::abs (out.getSample (channel, first)), 0.5f, 0.05f);
+    }
+}
