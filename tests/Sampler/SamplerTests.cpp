@@ -394,8 +394,16 @@ TEST_F (SamplerTest, DelaySendEchoesTheVoicesAtTheDelayTime)
     local->delayFeedback.setFloatValue (0.5f);
     local->reverbEnable.setIntValue (0);
     local->prepare (rate);
-    samples.write ("click.wav", 1, rate, 64, [] (int, int i) { return i == 0 ? 1.0f : 0.0f; });
-    local->patchList.add (makePatch ("click.wav", rate));
+    // A 1 kHz burst after the voice's first slice (whose gain ramps up from 0),
+    // well inside the passbands of the delay's filters.
+    samples.write ("burst.wav", 1, rate, 800, [this] (int, int i)
+    {
+        if (i < 200 || i >= 600)
+            return 0.0f;
+        const double window = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * (i - 200) / 400.0);
+        return (float) (window * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate));
+    });
+    local->patchList.add (makePatch ("burst.wav", rate));
 
     // The note comes once the send gain has ramped up from 0.
     juce::AudioBuffer<float> out (2, 50000);
@@ -407,22 +415,24 @@ TEST_F (SamplerTest, DelaySendEchoesTheVoicesAtTheDelayTime)
     out.clear();
     local->render (out, midi, 50000);
 
-    const auto peakAt = [&] (int channel, int from, int to)
+    // Where a burst rises through a tenth of its own peak: independent of its level.
+    const auto onset = [&] (int channel, int from, int to)
     {
-        int best = from;
+        const float threshold = 0.1f * out.getMagnitude (channel, from, to - from);
         for (int i = from; i < to; ++i)
-            if (std::abs (out.getSample (channel, i)) > std::abs (out.getSample (channel, best)))
-                best = i;
-        return best;
+            if (std::abs (out.getSample (channel, i)) > threshold)
+                return i;
+        return -1;
     };
     for (int channel = 0; channel < 2; ++channel)
     {
-        const int dry = peakAt (channel, 0, 1000);
-        const int first = peakAt (channel, 20000, 24000);
-        const int second = peakAt (channel, 42000, 46000);
+        const int dry = onset (channel, 0, 2000);
+        const int first = onset (channel, 20000, 24000);
+        const int second = onset (channel, 42000, 46000);
+        ASSERT_GE (dry, 0);
         EXPECT_NEAR (first - dry, 22050, 2);
         EXPECT_NEAR (second - first, 22050, 2);
         // Each repeat passes the feedback once.
-        EXPECT_NEAR (std::abs (out.getSample (channel, second)) / std::abs (out.getSample (channel, first)), 0.5f, 0.05f);
+        EXPECT_NEAR (rms (out, channel, second - 50, 500) / rms (out, channel, first - 50, 500), 0.5f, 0.03f);
     }
 }
