@@ -9,7 +9,7 @@ namespace Zelo::Player
 {
 
 Metronome::Metronome (IMetronomeDelegate* delegateToUse)
-    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    : ProcessorBase (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       delegate (delegateToUse)
 {
 }

@@ -10,13 +10,15 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "Player/Dynamics/ProcessorBase.h"
+
 #include "Player/IMetronomeDelegate.h"
 #include "Player/PlayerTypes.h"
 
 namespace Zelo::Player
 {
 
-class Metronome : public juce::AudioProcessor
+class Metronome : public ProcessorBase
 {
 public:
     // Tempos are kept inside this range: the transport divides by the tempo.
@@ -59,20 +61,7 @@ public:
     // juce::AudioProcessor
     const juce::String getName() const override { return "Metronome"; }
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     void renderClick (juce::AudioBuffer<float>& buffer, int firstIndex);

@@ -22,6 +22,8 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "Player/Dynamics/ProcessorBase.h"
+
 #include "Player/IMidiFilterDelegate.h"
 #include "Player/MidiBroadcaster.h"
 #include "Player/Metronome.h"
@@ -31,7 +33,7 @@
 namespace Zelo::Player
 {
 
-class MidiFilter : public juce::AudioProcessor
+class MidiFilter : public ProcessorBase
 {
 public:
     struct Settings
@@ -116,20 +118,9 @@ public:
     // juce::AudioProcessor
     const juce::String getName() const override { return "MidiFilter"; }
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     // Messages for the listeners, made without allocating in steady state.

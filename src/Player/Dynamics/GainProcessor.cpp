@@ -4,7 +4,7 @@ namespace Zelo::Player
 {
 
 GainProcessor::GainProcessor()
-    : juce::AudioProcessor (BusesProperties()
+    : ProcessorBase (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
@@ -94,10 +94,6 @@ void GainProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
         dynamics->prepare (stageSpec());
 }
 
-void GainProcessor::releaseResources()
-{
-}
-
 void GainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -146,62 +142,6 @@ void GainProcessor::updateMeters (const juce::AudioBuffer<float>& buffer)
     peakRight.store (peaks[1], std::memory_order_relaxed);
     rmsLeft.store (rms[0], std::memory_order_relaxed);
     rmsRight.store (rms[1], std::memory_order_relaxed);
-}
-
-double GainProcessor::getTailLengthSeconds() const
-{
-    return 0.0;
-}
-
-bool GainProcessor::acceptsMidi() const
-{
-    return false;
-}
-
-bool GainProcessor::producesMidi() const
-{
-    return false;
-}
-
-bool GainProcessor::hasEditor() const
-{
-    return false;
-}
-
-juce::AudioProcessorEditor* GainProcessor::createEditor()
-{
-    return nullptr;
-}
-
-int GainProcessor::getNumPrograms()
-{
-    return 1;
-}
-
-int GainProcessor::getCurrentProgram()
-{
-    return 0;
-}
-
-void GainProcessor::setCurrentProgram (int)
-{
-}
-
-const juce::String GainProcessor::getProgramName (int)
-{
-    return {};
-}
-
-void GainProcessor::changeProgramName (int, const juce::String&)
-{
-}
-
-void GainProcessor::getStateInformation (juce::MemoryBlock&)
-{
-}
-
-void GainProcessor::setStateInformation (const void*, int)
-{
 }
 
 } // namespace Zelo::Player

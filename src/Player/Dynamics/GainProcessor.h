@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Player/Dynamics/DynamicsStage.h"
+#include "Player/Dynamics/ProcessorBase.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -21,7 +22,7 @@ namespace Zelo::Player
 // take it only to store a value, so they wait at most one block. The meters are
 // atomics written at the end of each block, so a view can poll them without
 // ever holding up the audio thread.
-class GainProcessor : public juce::AudioProcessor
+class GainProcessor : public ProcessorBase
 {
 public:
     using Levels = std::pair<float, float>; // left, right
@@ -43,25 +44,8 @@ public:
 
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
-
-    double getTailLengthSeconds() const override;
-    bool acceptsMidi() const override;
-    bool producesMidi() const override;
-
-    bool hasEditor() const override;
-    juce::AudioProcessorEditor* createEditor() override;
-
-    int getNumPrograms() override;
-    int getCurrentProgram() override;
-    void setCurrentProgram (int index) override;
-    const juce::String getProgramName (int index) override;
-    void changeProgramName (int index, const juce::String& newName) override;
-
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
 
 private:
     static constexpr int meteredChannels = 2;
