@@ -20,15 +20,13 @@ bool MidiDevice::connect (const CombinedMidiDeviceInfo& pair, bool startInputNow
     disconnect();
 
     portName = pair.key;
-    auto& backend = getMidiBackend();
-    if (pair.input.identifier.isNotEmpty())
-        input = backend.openInput (pair.input.identifier, this);
+    input.open (pair.input.identifier, this);
     if (pair.output.identifier.isNotEmpty())
-        output = backend.openOutput (pair.output.identifier);
+        output = getMidiBackend().openOutput (pair.output.identifier);
 
-    if (input == nullptr || output == nullptr)
+    if (! input.isOpen() || output == nullptr)
     {
-        input.reset();
+        input.close();
         output.reset();
         log ("Could not connect to {}", pair.name);
         return false;
@@ -44,31 +42,23 @@ bool MidiDevice::connect (const CombinedMidiDeviceInfo& pair, bool startInputNow
 
 void MidiDevice::startInput()
 {
-    if (connected && input != nullptr && ! inputRunning)
-    {
-        inputRunning = true;
-        input->start();
-    }
+    if (connected)
+        input.start();
 }
 
 void MidiDevice::stopInput()
 {
-    if (input != nullptr && inputRunning)
-    {
-        input->stop();
-        inputRunning = false;
-    }
+    input.stop();
 }
 
 void MidiDevice::disconnect()
 {
-    if (! connected || input == nullptr || output == nullptr)
+    if (! connected || ! input.isOpen() || output == nullptr)
         return;
 
     log ("Disconnecting from {}", connectedName);
     connected = false;
-    stopInput();
-    input.reset();
+    input.close();
     output.reset();
 }
 

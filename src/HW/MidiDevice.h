@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "HW/CombinedMidiDeviceInfo.h"
+#include "HW/DeviceInput.h"
 #include "HW/Midi/MidiBackend.h"
 
 namespace Zelo::Vemo::HW
@@ -113,13 +114,12 @@ private:
     // arrives after its operation gave up is dropped, not kept for the next.
     Awaiting awaiting = Awaiting::nothing;
 
-    std::unique_ptr<MidiInputPort> input;
+    DeviceInput input;
     std::unique_ptr<MidiOutputPort> output;
     std::vector<uint8_t> packetScratch;
     std::string portName;
     std::string connectedName;
     bool connected = false;
-    bool inputRunning = false;
 };
 
 } // namespace Zelo::Vemo::HW

@@ -18,10 +18,7 @@ bool PlayDevice::connect (const CombinedMidiDeviceInfo& pair, bool startInputNow
     disconnect();
 
     portName = pair.key;
-    if (pair.input.identifier.isNotEmpty())
-        input = getMidiBackend().openInput (pair.input.identifier, this);
-
-    if (input == nullptr)
+    if (! input.open (pair.input.identifier, this))
     {
         log ("Could not connect to {}", pair.name);
         return false;
@@ -37,20 +34,13 @@ bool PlayDevice::connect (const CombinedMidiDeviceInfo& pair, bool startInputNow
 
 void PlayDevice::startInput()
 {
-    if (connected && input != nullptr && ! inputRunning)
-    {
-        inputRunning = true;
-        input->start();
-    }
+    if (connected)
+        input.start();
 }
 
 void PlayDevice::stopInput()
 {
-    if (input != nullptr && inputRunning)
-    {
-        input->stop();
-        inputRunning = false;
-    }
+    input.stop();
 }
 
 void PlayDevice::disconnect()
@@ -60,8 +50,7 @@ void PlayDevice::disconnect()
 
     log ("Disconnecting from {}", connectedName);
     connected = false;
-    stopInput();
-    input.reset();
+    input.close();
 }
 
 void PlayDevice::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "HW/CombinedMidiDeviceInfo.h"
+#include "HW/DeviceInput.h"
 #include "HW/Midi/MidiBackend.h"
 #include "ZeLib/Signal.h"
 
@@ -41,8 +42,7 @@ public:
 
 private:
     bool connected = false;
-    bool inputRunning = false;
-    std::unique_ptr<MidiInputPort> input;
+    DeviceInput input;
     std::string portName;
     std::string connectedName;
 };

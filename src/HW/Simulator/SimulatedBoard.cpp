@@ -15,6 +15,13 @@
 namespace Zelo::Vemo::HW::Simulator
 {
 
+std::vector<uint8_t> SimulatedBoard::defaultBoardData()
+{
+    static const char text[] = "ZB000001";
+    return std::vector<uint8_t> (text, text + sizeof (text) - 1);
+}
+
+
 namespace
 {
 using Wire::Bytes;

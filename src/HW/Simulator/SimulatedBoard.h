@@ -143,6 +143,9 @@ public:
         ownThread
     };
 
+    // "ZB000001"
+    static std::vector<uint8_t> defaultBoardData();
+
     struct Options
     {
         Delivery delivery = Delivery::inlineDelivery;
@@ -152,7 +155,7 @@ public:
         BoardMode mode = BoardMode::normal;
         BoardVersion firmware;  // the version the board starts with
         uint8_t modelByte = modelMainA;
-        std::vector<uint8_t> boardData { 'Z', 'B', '0', '0', '0', '0', '0', '1' };  // the get03 reply
+        std::vector<uint8_t> boardData = defaultBoardData();  // the get03 reply
 
         // Whether the play port is listed before the edit port.
         bool playPortFirst = true;
