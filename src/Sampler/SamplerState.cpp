@@ -210,10 +210,7 @@ bool Patch::readChunk (const juce::var& payload, int version)
         required.push_back ({ Keys::pitchMode, PropertyKind::Int });
 
     const auto& properties = object->getProperties();
-    for (const auto& key : required)
-        if (ZeLib::isPropertyInvalid (properties, key))
-            return false;
-    if (properties.size() != (int) required.size())
+    if (! ZeLib::checkProperties (required, properties))
         return false;
 
     for (const auto& property : properties)
@@ -336,10 +333,7 @@ bool Sampler::readChunk (const juce::var& payload, int version)
         });
 
     const auto& properties = object->getProperties();
-    for (const auto& key : required)
-        if (ZeLib::isPropertyInvalid (properties, key))
-            return false;
-    if (properties.size() != (int) required.size())
+    if (! ZeLib::checkProperties (required, properties))
         return false;
 
     const std::pair<const juce::Identifier*, ZeLib::FloatParameter*> floatKeys[] = {

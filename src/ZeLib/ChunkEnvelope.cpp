@@ -65,6 +65,11 @@ bool checkProperties (const juce::Array<PropertySpec>& specs, const juce::NamedV
     return checkPropertiesImpl (specs, properties);
 }
 
+bool checkProperties (const std::vector<PropertySpec>& specs, const juce::NamedValueSet& properties)
+{
+    return checkPropertiesImpl (specs, properties);
+}
+
 bool readChunkEnvelope (const juce::var& value, std::uint32_t maxVersion, juce::var& payload, int& version)
 {
     auto* object = value.getDynamicObject();

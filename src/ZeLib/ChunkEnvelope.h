@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include <juce_core/juce_core.h>
 
@@ -39,6 +40,7 @@ bool isPropertyInvalid (const juce::NamedValueSet& properties, const PropertySpe
 // exactly as many properties as there are specs.
 bool checkProperties (std::initializer_list<PropertySpec> specs, const juce::NamedValueSet& properties);
 bool checkProperties (const juce::Array<PropertySpec>& specs, const juce::NamedValueSet& properties);
+bool checkProperties (const std::vector<PropertySpec>& specs, const juce::NamedValueSet& properties);
 
 // Reads the envelope and returns the payload and its version; false when the
 // value is not an envelope or its version is above maxVersion.
