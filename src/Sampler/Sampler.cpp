@@ -17,6 +17,8 @@ float finiteOr (double value, float fallback) noexcept
 
 Sampler::Sampler()
 {
+    reverbEnableSeen = reverbEnable.getValue();
+    delayEnableSeen = delayEnable.getValue();
     for (auto* parameter : parameters())
         parameter->connect ([this] (ZeLib::Parameter* changed) { onParameterChanged (changed); });
 
@@ -190,9 +192,24 @@ void Sampler::onParameterChanged (ZeLib::Parameter* parameter)
             setGlobalDestination (distoOutputGainTarget, distoOutputGain.getValue());
         }
     }
+    else if (parameter == &reverbEnable || parameter == &delayEnable)
+    {
+        // Switched off and on again before the next effect slice, the switch
+        // would not show in the settings the section reads: it is asked to
+        // drop the old tail and echoes at that slice in any case.
+        if (reverbEnable.getValue() != reverbEnableSeen)
+        {
+            reverbEnableSeen = ! reverbEnableSeen;
+            effects.requestReverbReset();
+        }
+        if (delayEnable.getValue() != delayEnableSeen)
+        {
+            delayEnableSeen = ! delayEnableSeen;
+            effects.requestDelayClear();
+        }
+    }
     // Every other parameter is read by the effect section at its next slice
-    // (fillEffectSlice); it clears the delay lines or the reverb itself when
-    // it sees DelayEnable or ReverbEnable change.
+    // (fillEffectSlice).
 }
 
 //==============================================================================

@@ -149,6 +149,11 @@ private:
     std::array<nod::scoped_connection, 2> patchConnections;
     double preparedRate = 0.0;
 
+    // The enable switches as last seen by onParameterChanged (setting thread),
+    // so that only a real switch clears the delay or resets the reverb.
+    bool reverbEnableSeen = true;
+    bool delayEnableSeen = true;
+
     JUCE_DECLARE_NON_COPYABLE (Sampler)
 };
 

@@ -436,3 +436,155 @@ TEST_F (SamplerTest, DelaySendEchoesTheVoicesAtTheDelayTime)
         EXPECT_NEAR (rms (out, channel, second - 50, 500) / rms (out, channel, first - 50, 500), 0.5f, 0.03f);
     }
 }
+
+namespace
+{
+// What happens to a send's switch between two effect slices.
+enum class Switch
+{
+    untouched,
+    setAgain,        // set to the value it has: no switch at all
+    offAndOnAgain,   // within one 256-sample effect slice
+};
+
+struct SwitchCase
+{
+    const char* name;
+    bool reverb;     // else the delay
+    Switch action;
+    bool tailSurvives;
+};
+} // namespace
+
+TEST_F (SamplerTest, SendSwitchedOffAndOnWithinOneSliceDropsItsTail)
+{
+    const SwitchCase cases[] = {
+        { "reverb untouched", true, Switch::untouched, true },
+        { "reverb set again", true, Switch::setAgain, true },
+        { "reverb off and on", true, Switch::offAndOnAgain, false },
+        { "delay untouched", false, Switch::untouched, true },
+        { "delay set again", false, Switch::setAgain, true },
+        { "delay off and on", false, Switch::offAndOnAgain, false },
+    };
+    samples.write ("burst.wav", 1, rate, 4410, noise (0.5f, 3));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto local = std::make_shared<Sampler>();
+        local->filterCutoff.setFloatValue (19000.0f);
+        (c.reverb ? local->reverbSend : local->delaySend).setFloatValue (1.0f);
+        local->delayTime.setFloatValue (0.2f);
+        local->delayFeedback.setFloatValue (0.8f);
+        local->prepare (rate);
+        local->patchList.add (makePatch ("burst.wav", rate));
+
+        // Blocks of 64 samples: four of them make one effect slice.
+        juce::AudioBuffer<float> out (2, 3 * second / 256 * 256);
+        juce::AudioBuffer<float> block (2, 64);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < out.getNumSamples(); start += 64)
+        {
+            midi.clear();
+            if (start == 0)
+                midi.addEvent (on (60), 0);
+            if (start == 256 * 100 + 64)   // the middle of an effect slice, while echoes and tail sound
+            {
+                auto& enable = c.reverb ? local->reverbEnable : local->delayEnable;
+                if (c.action == Switch::setAgain)
+                    enable.setIntValue (1);
+                else if (c.action == Switch::offAndOnAgain)
+                {
+                    enable.setIntValue (0);
+                    enable.setIntValue (1);
+                }
+            }
+            block.clear();
+            local->render (block, midi, 64);
+            for (int ch = 0; ch < 2; ++ch)
+                out.copyFrom (ch, start, block, ch, 0, 64);
+        }
+
+        // Once the burst and the slice after the switch are over, only the old
+        // tail or echoes can sound.
+        const float later = rms (out, 0, 26000 + 2048, second);
+        if (c.tailSurvives)
+            EXPECT_GT (later, 1.0e-3f);
+        else
+            EXPECT_EQ (later, 0.0f);
+        EXPECT_GT (rms (out, 0, 0, 4410), 0.1f) << "the burst itself sounds";
+    }
+}
+
+TEST_F (SamplerTest, IdleSendsRestAndTheNextNoteSoundsAsTheFirstDid)
+{
+    // A burst through reverb and delay; the sends are shut while the tails
+    // still ring (they ring out in full all the same), both sends come to
+    // rest in the silence, and the same note with the sends open again
+    // sounds, with its reverberation and echoes, as the first one did.
+    samples.write ("burst.wav", 1, rate, 4410, noise (0.5f, 4));
+    auto makeLocal = [&]
+    {
+        auto local = std::make_shared<Sampler>();
+        local->filterCutoff.setFloatValue (19000.0f);
+        local->reverbSend.setFloatValue (0.5f);
+        local->delaySend.setFloatValue (0.5f);
+        local->delayTime.setFloatValue (0.1f);
+        local->delayFeedback.setFloatValue (0.5f);
+        local->prepare (rate);
+        local->patchList.add (makePatch ("burst.wav", rate));
+        return local;
+    };
+    auto shutting = makeLocal();
+    auto open = makeLocal();   // sends never shut
+
+    const int length = 12 * second / 256 * 256;
+    // Both notes meet settled send gains (they ramp over one slice).
+    const int first = 256 * 4, shutAt = 256 * 40, reopenAt = 256 * 2000, again = reopenAt + 256 * 4;
+    juce::AudioBuffer<float> out (2, length), reference (2, length), block (2, 256);
+    juce::MidiBuffer midi;
+    bool restedBeforeReopening = false;
+    for (int start = 0; start < length; start += 256)
+    {
+        if (start == shutAt || start == reopenAt)
+        {
+            const auto level = start == shutAt ? 0.0f : 0.5f;
+            shutting->reverbSend.setFloatValue (level);
+            shutting->delaySend.setFloatValue (level);
+        }
+        midi.clear();
+        if (start == first || start == again)
+            midi.addEvent (on (60), 0);
+        for (auto* target : { &out, &reference })
+        {
+            block.clear();
+            (target == &out ? shutting : open)->render (block, midi, 256);
+            for (int ch = 0; ch < 2; ++ch)
+                target->copyFrom (ch, start, block, ch, 0, 256);
+        }
+        if (start + 256 == reopenAt)
+            restedBeforeReopening = shutting->effects.isReverbResting() && shutting->effects.isDelayResting();
+    }
+
+    // Shutting the sends let the tails ring out as if they had stayed open.
+    float largest = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = shutAt; i < shutAt + 2 * second; ++i)
+            largest = std::max (largest, std::abs (out.getSample (ch, i) - reference.getSample (ch, i)));
+    EXPECT_LT (largest, 3.0e-5f);
+    EXPECT_GT (rms (out, 0, shutAt + second / 2, second / 10), 1.0e-4f);
+
+    // Resting, the section returned exact silence.
+    EXPECT_TRUE (restedBeforeReopening);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (out.getMagnitude (ch, reopenAt - second, second), 0.0f);
+
+    // The second note: the same dry sound, reverberation and echoes.
+    const int window = length - again;
+    largest = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < window; ++i)
+            largest = std::max (largest, std::abs (out.getSample (ch, again + i) - out.getSample (ch, first + i)));
+    EXPECT_LT (largest, 3.0e-5f);
+    EXPECT_GT (rms (out, 0, again + 4410 + 2000, 2000), 0.05f) << "the first echo";
+}

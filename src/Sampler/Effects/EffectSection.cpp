@@ -41,6 +41,43 @@ bool allFinite (const float* samples, int numSamples) noexcept
     return bad == 0;
 }
 
+// Exactly silent (both zeros count): tests the bits, which vectorises.
+bool allZero (const float* samples, int numSamples) noexcept
+{
+    std::uint32_t bits = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::uint32_t sample;
+        std::memcpy (&sample, samples + i, sizeof (sample));
+        bits |= sample & 0x7fffffffu;
+    }
+    return bits == 0;
+}
+
+bool takeRequest (std::atomic<bool>& request) noexcept
+{
+    return request.load (std::memory_order_relaxed) && request.exchange (false, std::memory_order_acq_rel);
+}
+
+// The send gain of a smoother that stays at 0 for now.
+bool isShut (const juce::LinearSmoothedValue<float>& smoother) noexcept
+{
+    return ! smoother.isSmoothing() && smoother.getCurrentValue() == 0.0f;
+}
+
+// The smoother moves on as if numSamples had been sent.
+void advance (juce::LinearSmoothedValue<float>& smoother, int numSamples) noexcept
+{
+    if (smoother.isSmoothing())
+        for (int i = 0; i < numSamples; ++i)
+            smoother.getNextValue();
+}
+
+float returnPeak (const juce::AudioBuffer<float>& send, int numSamples) noexcept
+{
+    return juce::jmax (send.getMagnitude (0, 0, numSamples), send.getMagnitude (1, 0, numSamples));
+}
+
 void zeroNonFinite (float* samples, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
@@ -99,12 +136,25 @@ bool EffectSection::prepare (double sampleRate, int maximumBlockSize, int numCha
         takePendingImpulse();
     }
 
+    // Lines that were never sized hold nothing; lines that held nothing
+    // audible still hold nothing audible after a resize or a new rate.
+    const auto delayWasQuiet = ! delay.isPrepared() || delayRest.canRest();
+
     const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (sliceLength), 2 };
     insertChain.prepare (spec);
     insertChain.setEqualiser (applied.eqLowGain, applied.eqMidGain, applied.eqHighGain);
 
     reverb.prepare (spec);
     delay.prepare (sampleRate);
+
+    // The framework's reverb starts from silence when prepared.
+    reverbRest.restAfter = static_cast<int> (std::ceil (sampleRate * reverbRestingTime));
+    reverbRest.resting = false;
+    reverbRest.markQuiet();
+    delayRest.restAfter = delay.getLineLength();
+    delayRest.markSounding();
+    if (delayWasQuiet)
+        delayRest.markQuiet();
 
     reverbSendBuffer.setSize (2, sliceLength);
     delaySendBuffer.setSize (2, sliceLength);
@@ -122,6 +172,8 @@ void EffectSection::reset() noexcept
     insertChain.reset();
     reverb.reset();
     delay.reset();
+    reverbRest.markQuiet();
+    delayRest.markQuiet();
     reverbSendSmoother.setCurrentAndTargetValue (reverbSendSmoother.getTargetValue());
     delaySendSmoother.setCurrentAndTargetValue (delaySendSmoother.getTargetValue());
     sliceLeft = 0;
@@ -130,12 +182,21 @@ void EffectSection::reset() noexcept
 
 void EffectSection::clearDelay() noexcept
 {
-    delay.clear();
+    // The loop filters too: what rings in them would come back as echoes.
+    delay.reset();
+    delayRest.markQuiet();
 }
 
 void EffectSection::resetReverb() noexcept
 {
     reverb.reset();
+    reverbRest.markQuiet();
+}
+
+float EffectSection::reverbRestingLevel (float roomSize) noexcept
+{
+    const auto feedback = juce::jlimit (0.0f, 1.0f, roomSize) * 0.28f + 0.7f;
+    return 2.0f * restingLevel / (1.0f - feedback);
 }
 
 //==============================================================================
@@ -157,7 +218,9 @@ void EffectSection::startSlice (const EffectSettings& settings, const EffectDest
             takePendingImpulse();
     }
 
-    applySettings (settings, ! settingsApplied);
+    const auto clearDelayNow = takeRequest (delayClearRequested);
+    const auto resetReverbNow = takeRequest (reverbResetRequested);
+    applySettings (settings, ! settingsApplied, clearDelayNow, resetReverbNow);
     applyDestinations (destinations);
     settingsApplied = true;
 
@@ -171,7 +234,7 @@ void EffectSection::startSlice (const EffectSettings& settings, const EffectDest
     sliceLeft = sliceLength;
 }
 
-void EffectSection::applySettings (const EffectSettings& wanted, bool force) noexcept
+void EffectSection::applySettings (const EffectSettings& wanted, bool force, bool clearDelayNow, bool resetReverbNow) noexcept
 {
     auto s = applied;
     s.reverbEnable = wanted.reverbEnable;
@@ -191,9 +254,9 @@ void EffectSection::applySettings (const EffectSettings& wanted, bool force) noe
     s.outputGain = cleaned (wanted.outputGain, applied.outputGain, -48.0f, 6.0f);
 
     // Switching a send on or off starts it from silence.
-    if (! force && s.delayEnable != applied.delayEnable)
+    if (clearDelayNow || (! force && s.delayEnable != applied.delayEnable))
         clearDelay();
-    if (! force && s.reverbEnable != applied.reverbEnable)
+    if (resetReverbNow || (! force && s.reverbEnable != applied.reverbEnable))
         resetReverb();
 
     if (force || s.reverbRoomSize != applied.reverbRoomSize || s.reverbDamping != applied.reverbDamping
@@ -304,14 +367,17 @@ void EffectSection::processFrames (juce::AudioBuffer<float>& buffer, int startSa
         return juce::dsp::AudioBlock<float> (send).getSubBlock (0, static_cast<size_t> (numSamples));
     };
 
-    if (applied.reverbEnable)
+    // Silence in the output is silence in both sends, whatever their gains;
+    // looked at only when a send gain is open.
+    int outputSilence = -1;
+    auto sendIsSilent = [&] (const juce::LinearSmoothedValue<float>& smoother)
     {
-        auto block = fillSend (reverbSendBuffer, reverbSendSmoother);
-        reverb.process (juce::dsp::ProcessContextReplacing<float> (block));
-    }
-
-    if (applied.delayEnable)
-        delay.process (fillSend (delaySendBuffer, delaySendSmoother));
+        if (isShut (smoother))
+            return true;
+        if (outputSilence < 0)
+            outputSilence = allZero (left, numSamples) && allZero (right, numSamples) ? 1 : 0;
+        return outputSilence == 1;
+    };
 
     auto addReturn = [&] (const juce::AudioBuffer<float>& send)
     {
@@ -327,9 +393,53 @@ void EffectSection::processFrames (juce::AudioBuffer<float>& buffer, int startSa
         }
     };
 
+    bool reverbReturns = false;
     if (applied.reverbEnable)
-        addReturn (reverbSendBuffer);
+    {
+        const auto silentSend = sendIsSilent (reverbSendSmoother);
+        if (silentSend && reverbRest.canRest())
+        {
+            // What is left of the tail lies below restingLevel: drop it, so
+            // that waking up starts from true silence.
+            if (! reverbRest.resting)
+                reverb.reset();
+            reverbRest.resting = true;
+            advance (reverbSendSmoother, numSamples);
+        }
+        else
+        {
+            reverbRest.resting = false;
+            auto block = fillSend (reverbSendBuffer, reverbSendSmoother);
+            reverb.process (juce::dsp::ProcessContextReplacing<float> (block));
+            reverbRest.count (silentSend && returnPeak (reverbSendBuffer, numSamples) < reverbRestingLevel (applied.reverbRoomSize), numSamples);
+            reverbReturns = true;
+        }
+    }
+
+    bool delayReturns = false;
     if (applied.delayEnable)
+    {
+        const auto silentSend = sendIsSilent (delaySendSmoother);
+        if (silentSend && delayRest.canRest())
+        {
+            delayRest.resting = true;
+            delay.skip (numSamples);
+            advance (delaySendSmoother, numSamples);
+        }
+        else
+        {
+            delayRest.resting = false;
+            delay.process (fillSend (delaySendBuffer, delaySendSmoother));
+            // With a silent send, the lines are written with the return
+            // times the feedback, which is at most the return.
+            delayRest.count (silentSend && returnPeak (delaySendBuffer, numSamples) < restingLevel, numSamples);
+            delayReturns = true;
+        }
+    }
+
+    if (reverbReturns)
+        addReturn (reverbSendBuffer);
+    if (delayReturns)
         addReturn (delaySendBuffer);
 
     // A finite input can still overflow somewhere (a huge sample level, say):
@@ -351,6 +461,8 @@ void EffectSection::recoverFromNonFiniteState() noexcept
     insertChain.reset();
     reverb.reset();
     delay.reset();
+    reverbRest.markQuiet();
+    delayRest.markQuiet();
 }
 
 //==============================================================================

@@ -7,6 +7,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
 #include <memory>
 
 namespace Zelo::Sampler
@@ -94,10 +95,38 @@ public:
     // while the render is kept out (e.g. under the sampler's global modulation
     // mutex). startSlice also performs them when it sees the enable flag change.
 
-    // DelayEnable changed: both lines filled with silence, the time glide jumps.
+    // DelayEnable changed: both lines and the loop filters silenced, the time
+    // glide jumps.
     void clearDelay() noexcept;
     // ReverbEnable changed: the reverb forgets its tail.
     void resetReverb() noexcept;
+
+    // The same as requests from any thread, without a lock: performed at the
+    // start of the next slice. A switch off and on again between two slices
+    // leaves the settings as they were, so startSlice alone would miss it.
+    void requestDelayClear() noexcept { delayClearRequested.store (true, std::memory_order_release); }
+    void requestReverbReset() noexcept { reverbResetRequested.store (true, std::memory_order_release); }
+
+    //==========================================================================
+    // Resting sends. A send whose input is silent (its gain at 0, or nothing
+    // to send) and whose return has died out is not processed: it would only
+    // work on silence. The delay rests once every sample its lines still hold
+    // was written below restingLevel, so that no later change of the delay
+    // time can bring back anything audible. The reverb rests once its return
+    // stayed below reverbRestingLevel() for longer than its longest path, and
+    // then starts again from silence. The first sample sent wakes either.
+    static constexpr float restingLevel = 1.0e-6f;    // -120 dB
+    static constexpr double reverbRestingTime = 0.1;   // s, above the reverb's 75 ms longest path
+
+    // The framework's reverb never falls silent by itself: the denormal guard
+    // in its comb filters' damping keeps a residue circulating, between about
+    // -114 dB at room size 0 and -87 dB at room size 1 (it grows with the comb
+    // feedback, 0.7 + 0.28 * room size). Its tail counts as died out below
+    // twice that residue's reach, restingLevel / (1 - feedback) * 2.
+    static float reverbRestingLevel (float roomSize) noexcept;
+
+    bool isReverbResting() const noexcept { return reverbRest.resting; }
+    bool isDelayResting() const noexcept { return delayRest.resting; }
 
     //==========================================================================
     // Convolution impulse response, message thread. The request is handed to
@@ -135,10 +164,27 @@ private:
     static std::unique_ptr<ImpulseRequest> makeUnitImpulseRequest (double rate);
     void handOverImpulse (std::unique_ptr<ImpulseRequest> request);
 
-    void applySettings (const EffectSettings& settings, bool force) noexcept;
+    void applySettings (const EffectSettings& settings, bool force, bool clearDelayNow, bool resetReverbNow) noexcept;
     void applyDestinations (const EffectDestinations& destinations) noexcept;
     void takePendingImpulse() noexcept;
     void processFrames (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+
+    // Consecutive samples a send has been silent with a return below
+    // restingLevel, and how many it takes to rest.
+    struct SendRest
+    {
+        int quietSamples = 0;
+        int restAfter = 0;
+        bool resting = false;
+
+        bool canRest() const noexcept { return restAfter > 0 && quietSamples >= restAfter; }
+        void markQuiet() noexcept { quietSamples = restAfter; }
+        void markSounding() noexcept { quietSamples = 0; resting = false; }
+        void count (bool quiet, int numSamples) noexcept
+        {
+            quietSamples = quiet ? juce::jmin (restAfter, quietSamples + numSamples) : 0;
+        }
+    };
     void recoverFromNonFiniteState() noexcept;
 
     InsertChain insertChain;
@@ -153,6 +199,10 @@ private:
     EffectDestinations appliedDestinations;
     EffectSettings nextSettings;
     EffectDestinations nextDestinations;
+    SendRest reverbRest;
+    SendRest delayRest;
+    std::atomic<bool> delayClearRequested { false };
+    std::atomic<bool> reverbResetRequested { false };
     bool settingsApplied = false;
     bool firstSlice = true;             // the first slice after prepare or reset
     bool unitImpulseWanted = true;      // setting thread: the last request was the unit impulse

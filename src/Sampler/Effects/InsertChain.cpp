@@ -1,11 +1,50 @@
 #include "Sampler/Effects/InsertChain.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace Zelo::Sampler
 {
 
 namespace
 {
 using Coefficients = juce::dsp::IIR::ArrayCoefficients<float>;
+
+bool isSilent (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    for (size_t c = 0; c < block.getNumChannels(); ++c)
+    {
+        const auto* samples = block.getChannelPointer (c);
+        std::uint32_t bits = 0;
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+        {
+            std::uint32_t sample;
+            std::memcpy (&sample, samples + i, sizeof (sample));
+            bits |= sample & 0x7fffffffu;
+        }
+        if (bits != 0)
+            return false;
+    }
+    return true;
+}
+
+// A second-order section (transposed direct form II) fed with zeros whose last
+// two outputs are zero has both its states at zero: with a zero input the
+// output is the first state, which then takes the second, which becomes
+// -a2 times the output.
+bool endsAtRest (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto n = block.getNumSamples();
+    if (n < 2)
+        return false;
+    for (size_t c = 0; c < block.getNumChannels(); ++c)
+    {
+        const auto* samples = block.getChannelPointer (c);
+        if (samples[n - 1] != 0.0f || samples[n - 2] != 0.0f)
+            return false;
+    }
+    return true;
+}
 
 // Shelf and peak corners above the usable band at very low rates would give
 // unstable or meaningless filters.
@@ -34,17 +73,56 @@ void InsertChain::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
     chain.prepare (spec);
+    bandAtRest.fill (true);
     setEqualiser (0.5f, 0.5f, 0.5f);
 }
 
 void InsertChain::reset() noexcept
 {
     chain.reset();
+    bandAtRest.fill (true);
+}
+
+template <int stage>
+void InsertChain::processStage (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    juce::dsp::ProcessContextReplacing<float> context (block);
+    context.isBypassed = chain.isBypassed<stage>();
+    chain.get<stage>().process (context);
+}
+
+template <int stage>
+void InsertChain::processBand (juce::dsp::AudioBlock<float>& block, bool& silent) noexcept
+{
+    auto& atRest = bandAtRest[static_cast<size_t> (stage)];
+    if (silent && atRest)
+        return;
+
+    processStage<stage> (block);
+
+    // A bypassed band passes its input on while its states keep moving.
+    if (silent && ! chain.isBypassed<stage>())
+    {
+        atRest = endsAtRest (block);
+        silent = isSilent (block);
+    }
+    else
+    {
+        atRest = false;
+    }
 }
 
 void InsertChain::process (juce::dsp::AudioBlock<float> block) noexcept
 {
-    chain.process (juce::dsp::ProcessContextReplacing<float> (block));
+    // The stages of the framework's chain one by one, as its own process runs
+    // them, so that a band at rest can be passed over.
+    auto silent = isSilent (block);
+    processBand<lowBandStage> (block, silent);
+    processBand<midBandStage> (block, silent);
+    processBand<highBandStage> (block, silent);
+    processStage<distortionStage> (block);
+    processStage<convolutionStage> (block);
+    processStage<outputGainStage> (block);
 }
 
 float InsertChain::bandGain (float parameterValue) noexcept

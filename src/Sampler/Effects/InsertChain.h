@@ -2,6 +2,8 @@
 
 #include "Sampler/Effects/Distortion.h"
 
+#include <array>
+
 namespace Zelo::Sampler
 {
 
@@ -52,7 +54,10 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
 
-    // Runs the stages in order on the block, skipping bypassed ones.
+    // Runs the stages in order on the block, skipping bypassed ones. An
+    // equaliser band at rest (its filter state exactly zero) that is handed
+    // exact silence is not run: it would return exact silence and stay at
+    // rest, so an idle output costs next to nothing.
     void process (juce::dsp::AudioBlock<float> block) noexcept;
 
     // Equaliser gains as parameter values 0..1 ((value - 0.5) * 24 dB). Rewrites
@@ -79,11 +84,18 @@ public:
     static float bandGain (float parameterValue) noexcept;
 
 private:
+    template <int stage>
+    void processStage (juce::dsp::AudioBlock<float>& block) noexcept;
+    template <int stage>
+    void processBand (juce::dsp::AudioBlock<float>& block, bool& silent) noexcept;
+
     using Band = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>,
                                                 juce::dsp::IIR::Coefficients<float>>;
 
     juce::dsp::ProcessorChain<Band, Band, Band, Distortion, ConvolutionStage, juce::dsp::Gain<float>> chain;
     double sampleRate = 0.0;
+    // Per band: its filter states are known to be exactly zero.
+    std::array<bool, 3> bandAtRest { { false, false, false } };
 };
 
 } // namespace Zelo::Sampler

@@ -115,6 +115,19 @@ float StereoDelay::processLine (int channel, double seconds, float input) noexce
     return y;
 }
 
+void StereoDelay::skip (int numSamples) noexcept
+{
+    if (! isPrepared() || numSamples <= 0)
+        return;
+
+    for (auto& line : lines)
+        line.writeIndex = (line.writeIndex + numSamples) & line.mask;
+
+    // numSamples steps of the one-pole glide at once.
+    if (currentTime != time)
+        currentTime = time + (currentTime - time) * std::pow (1.0 - timeGlide, numSamples);
+}
+
 void StereoDelay::process (juce::dsp::AudioBlock<float> block) noexcept
 {
     if (! isPrepared() || block.getNumChannels() == 0)

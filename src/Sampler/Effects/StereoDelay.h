@@ -36,6 +36,15 @@ public:
     // line only). Does nothing before prepare.
     void process (juce::dsp::AudioBlock<float> block) noexcept;
 
+    // Lets numSamples of silence pass without processing them: the write
+    // position and the time glide move on as processing would, the lines and
+    // filters are left as they are. Only for a delay whose lines and return
+    // have died out, where processing silence would change nothing audible.
+    void skip (int numSamples) noexcept;
+
+    // Samples each line holds (0 before prepare).
+    int getLineLength() const noexcept { return static_cast<int> (lines[0].buffer.size()); }
+
     // Recompute the filter coefficients from the frequency fields (in place,
     // no allocation).
     void updateLowPass() noexcept;

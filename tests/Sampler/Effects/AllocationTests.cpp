@@ -106,5 +106,41 @@ TEST (EffectSectionRealTime, ProcessingAllocatesNothing)
     EXPECT_TRUE (allFinite (block));
 }
 
+TEST (EffectSectionRealTime, RestingAndWakingAllocateNothing)
+{
+    // Sends that come to rest in silence, are woken by sound and switched off
+    // and on by request: none of it allocates.
+    const double rate = 48000.0;
+    EffectSection section;
+    ASSERT_TRUE (section.prepare (rate));
+    EffectSettings settings;
+    EffectDestinations destinations;
+    destinations.reverbSend = destinations.delaySend = 1.0f;
+    destinations.delayTime = 0.05f;
+    const auto noise = makeNoise (2, 256, 0.5f);
+    juce::AudioBuffer<float> block (2, 256);
+
+    Zelo::Test::AllocationCounter counter;
+    bool rested = false, woke = false;
+    for (int n = 0; n < 3000; ++n)
+    {
+        if (n % 1200 < 4)
+            block.makeCopyOf (noise, true);
+        else
+            block.clear();
+        if (n == 2500)
+        {
+            section.requestDelayClear();
+            section.requestReverbReset();
+        }
+        section.process (block, 0, 256, settings, destinations);
+        rested = rested || (section.isReverbResting() && section.isDelayResting());
+        woke = woke || (rested && ! section.isDelayResting());
+    }
+    EXPECT_EQ (counter.count(), 0u);
+    EXPECT_TRUE (rested);
+    EXPECT_TRUE (woke);
+}
+
 } // namespace
 } // namespace Zelo::Sampler::Test
