@@ -276,6 +276,17 @@ void LFONode::process()
     advance();
 }
 
+void LFONode::advanceBy (std::uint64_t evaluations) noexcept
+{
+    if (evaluations == 0)
+        return;
+    const double distance = increment * static_cast<double> (evaluations);
+    phase += distance - std::floor (distance);
+    phase -= std::floor (phase);
+    if (! (phase >= 0.0 && phase < 1.0))
+        phase = 0.0;
+}
+
 void LFONode::advance() noexcept
 {
     // Wrapped with floor rather than fmod so that a negative rate runs the

@@ -176,6 +176,8 @@ public:
 
     // One evaluation's phase advance without computing the output.
     void advance() noexcept;
+    // The phase advance of that many evaluations at the current rate.
+    void advanceBy (std::uint64_t evaluations) noexcept;
 
     const float* table;
     double evaluationRate = 44100.0;

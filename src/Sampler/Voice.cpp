@@ -185,6 +185,7 @@ void Voice::setCurrentPlaybackSampleRate (double rate)
     juce::SynthesiserVoice::setCurrentPlaybackSampleRate (rate);
     playbackRate = rate;
     const double evaluationRate = rate * 0.03125;
+    catchUpLfos();
     for (auto& lfo : lfos)
         lfo.setSampleRate (evaluationRate);
     envelope.setSampleRate (evaluationRate);
@@ -205,7 +206,10 @@ void Voice::setLfoRate (int index, double rate)
 {
     const std::lock_guard<std::mutex> guard (lock);
     if (index >= 0 && index < (int) lfos.size())
+    {
+        catchUpLfos();
         lfos[(size_t) index].setRate (rate);
+    }
 }
 
 void Voice::setFilter (double cutoff, double resonance)
@@ -264,6 +268,13 @@ void Voice::endCurrentNote()
         clearCurrentNote();
 }
 
+void Voice::catchUpLfos() noexcept
+{
+    for (auto& lfo : lfos)
+        lfo.advanceBy (lfoSlicesOwed);
+    lfoSlicesOwed = 0;
+}
+
 void Voice::startSlice()
 {
     samplesLeftInSlice = sliceLength;
@@ -274,14 +285,14 @@ void Voice::startSlice()
     const bool dormant = currentPatch == nullptr && pendingPatch == nullptr && transition == none && silent;
     if (dormant)
     {
-        for (auto& lfo : lfos)
-            lfo.advance();
+        ++lfoSlicesOwed;
         graphIsCurrent = false;
         sliceStartGain = sliceEndGain = 0.0;
         return;
     }
     if (! graphIsCurrent)
     {
+        catchUpLfos();
         graph.process();
         graphIsCurrent = true;
     }

@@ -137,6 +137,9 @@ public:
     bool hasFilter = false; // set with the first playback rate
     bool silent = true;
 
+    // While the voice is dormant their phases lag behind: the slices it slept
+    // through are added in one go before their rate changes or the graph
+    // runs again (catchUpLfos).
     std::array<LFONode, 3> lfos;
     EnvNode envelope;
     ConstantNode velocity;
@@ -153,6 +156,7 @@ public:
 
 private:
     void startSlice();
+    void catchUpLfos() noexcept;
     void startPendingNote();
     void endCurrentNote();
     void updateFilter();
@@ -164,6 +168,7 @@ private:
 
     bool renderBufferClear = true;
     bool graphIsCurrent = false; // false while a dormant voice skips its graph
+    std::uint64_t lfoSlicesOwed = 0; // dormant slices the LFO phases have not moved for yet
 
     // The cutoff and resonance the filter coefficients were last made for:
     // unchanged values need no new coefficients.

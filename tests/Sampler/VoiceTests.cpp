@@ -303,3 +303,38 @@ TEST_F (VoiceTest, ModulationFarOutsideItsRangeKeepsTheVoiceFinite)
         ASSERT_LT (out.getMagnitude (0, 4096), 1.0e6f) << i;
     }
 }
+
+TEST_F (VoiceTest, LfosKeepRunningWhileTheVoiceSleeps)
+{
+    // A free voice skips its graph; its LFOs must still have moved on by every
+    // slice it slept through when a rate changes and when the next note starts.
+    // Rates from the constructor: 8.1, 0.3 and 0.1 Hz, evaluated every 32 samples.
+    auto expectedPhase = [] (double start, double hz, int slices)
+    {
+        const double phase = start + hz / (rate / 32.0) * slices;
+        return phase - std::floor (phase);
+    };
+    const double startRates[] = { 8.1, 0.3, 0.1 };
+
+    render (32 * 1000);   // 1000 dormant slices
+    voice.setLfoRate (1, 2.0);
+    std::array<double, 3> atChange {};
+    for (size_t k = 0; k < 3; ++k)
+    {
+        atChange[k] = expectedPhase (0.0, startRates[k], 1000);
+        if (k == 1)
+            EXPECT_NEAR (voice.lfos[k].phase, atChange[k], 1.0e-9);
+    }
+
+    render (32 * 501);    // 501 more, then a note wakes the graph
+    auto patch = patchFor ("tone.wav", 1, 44100, sine (440.0, rate));
+    voice.startNote (60, 1.0f, patch.get(), 8192);
+    render (32);
+    const double ratesAfter[] = { 8.1, 2.0, 0.1 };
+    for (size_t k = 0; k < 3; ++k)
+    {
+        // 501 slices asleep, then the note's first slice brings the graph up
+        // to date and evaluates it: two steps.
+        EXPECT_NEAR (voice.lfos[k].phase, expectedPhase (atChange[k], ratesAfter[k], 503), 1.0e-9) << "LFO " << k + 1;
+    }
+}
