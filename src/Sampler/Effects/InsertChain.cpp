@@ -74,6 +74,7 @@ void InsertChain::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = spec.sampleRate;
     chain.prepare (spec);
     bandAtRest.fill (true);
+    preparedChannels = restChannels = spec.numChannels;
     setEqualiser (0.5f, 0.5f, 0.5f);
 }
 
@@ -81,6 +82,7 @@ void InsertChain::reset() noexcept
 {
     chain.reset();
     bandAtRest.fill (true);
+    restChannels = preparedChannels;
 }
 
 template <int stage>
@@ -116,6 +118,10 @@ void InsertChain::process (juce::dsp::AudioBlock<float> block) noexcept
 {
     // The stages of the framework's chain one by one, as its own process runs
     // them, so that a band at rest can be passed over.
+    if (block.getNumChannels() > restChannels)
+        bandAtRest.fill (false);
+    restChannels = block.getNumChannels();
+
     auto silent = isSilent (block);
     processBand<lowBandStage> (block, silent);
     processBand<midBandStage> (block, silent);

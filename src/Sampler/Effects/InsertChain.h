@@ -94,8 +94,11 @@ private:
 
     juce::dsp::ProcessorChain<Band, Band, Band, Distortion, ConvolutionStage, juce::dsp::Gain<float>> chain;
     double sampleRate = 0.0;
-    // Per band: its filter states are known to be exactly zero.
+    // Per band: its filter states are known to be exactly zero, on the first
+    // restChannels channels (the other channels' filters were not run since).
     std::array<bool, 3> bandAtRest { { false, false, false } };
+    size_t restChannels = 0;
+    size_t preparedChannels = 0;
 };
 
 } // namespace Zelo::Sampler
