@@ -945,7 +945,16 @@ void MidiFilter::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
         const auto blockStart = playState.position - timing.beats;
         const auto from = toLoopPositionLocked (blockStart);
         const auto to = toLoopPositionLocked (playState.position);
-        if (from <= to)
+        if (from < 0.0 && to >= 0.0)
+        {
+            // The block ends the count-in: its part at or after the downbeat is
+            // the start of the loop. Taken from the count-in position, the range
+            // would reach from before the loop over every beat up to a region's
+            // start and play all of it at once.
+            const auto loopBegin = loopStartBeat();
+            playRange (midi, loopBegin, to, loopBegin + from, blockStart, timing);
+        }
+        else if (from <= to)
         {
             playRange (midi, from, to, from, blockStart, timing);
         }

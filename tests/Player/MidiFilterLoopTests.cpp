@@ -207,6 +207,48 @@ TEST (MidiFilterLoop, LoopRegionRestrictsPlaybackToItsBars)
     EXPECT_EQ (state.position, 0.0f);
 }
 
+TEST (MidiFilterLoop, CountInIntoALoopRegionStartsPlayingAtTheRegionStart)
+{
+    // The downbeat after the count-in is the first beat of the loop: with a
+    // region, that is the region's start, and nothing before it may sound.
+    struct Case
+    {
+        const char* what;
+        uint32_t startBar;
+        uint32_t lengthBars;
+        double firstBeat;  // loop position of the downbeat
+    };
+    const std::vector<Case> cases {
+        { "whole clip", 0, 0, 0.0 },
+        { "bars 2 and 3", 1, 2, 4.0 },
+        { "last bar", 3, 1, 12.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        FilterRig rig;
+        rig.filter.setArmed (false);  // playback only
+        std::vector<std::pair<double, Bytes>> clip;
+        for (int beat = 0; beat < 16; ++beat)
+        {
+            clip.push_back ({ beat, noteOn (1, 40 + beat) });
+            clip.push_back ({ beat + 0.5, noteOff (1, 40 + beat) });
+        }
+        rig.filter.loadSequence (makeSequence (16, clip));
+        ASSERT_TRUE (rig.filter.setLoopRegion (c.startBar, c.lengthBars));
+
+        rig.metronome.setRecording (true);
+        EXPECT_TRUE (plainEvents (rig.runUntil (0.0)).empty());
+
+        const auto firstNote = 40 + (int) c.firstBeat;
+        EXPECT_EQ (plainEvents (rig.run()), (std::vector<PlayedEvent> { { 0, noteOn (1, firstNote) } }));
+        const auto rest = plainEvents (rig.runUntil (1.0));
+        EXPECT_EQ (rest, (std::vector<PlayedEvent> { { 0, noteOff (1, firstNote) } }));
+        EXPECT_EQ (plainEvents (rig.run()), (std::vector<PlayedEvent> { { 0, noteOn (1, firstNote + 1) } }));
+    }
+}
+
 TEST (MidiFilterLoop, CountInPreRollRecordsLateNotesOnTheDownbeat)
 {
     // At 120 bpm the pre-roll window is 200 ms = 0.4 beats before the downbeat.
