@@ -88,9 +88,14 @@ TEST_F (ThreadedBoard, RequestsWaitForAnswersFromAnotherThread)
     auto device = std::make_shared<MidiDevice>();
     ASSERT_TRUE (device->connect (findPair (*backend, "MIDIIN2 (Zelo)")));
     std::vector<uint8_t> reply;
-    // No limit: the wait lasts until the slow answer comes.
-    ASSERT_TRUE (device->requestWithTimeout ("get01", reply, 0.0));
-    EXPECT_EQ (reply, (Bytes { 80, 0, 0, 0 }));
+    // No limit (zero or below): the wait lasts until the slow answer comes.
+    for (const double noLimit : { 0.0, -1.0 })
+    {
+        SCOPED_TRACE (noLimit);
+        reply.clear();
+        ASSERT_TRUE (device->requestWithTimeout ("get01", reply, noLimit));
+        EXPECT_EQ (reply, (Bytes { 80, 0, 0, 0 }));
+    }
     // A limit shorter than the board's delay fails. The late answer comes in
     // before the next request starts and is not taken for that one's.
     EXPECT_FALSE (device->requestWithTimeout ("get01", reply, 5.0));
