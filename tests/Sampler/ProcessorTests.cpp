@@ -195,3 +195,42 @@ TEST_F (ProcessorTest, StateLoadedBeforeAnyRateIsPreparedLater)
     }
     EXPECT_GT (loudest, 0.1f);
 }
+
+TEST_F (ProcessorTest, PresetFileWrittenAtOneRateRebuildsTheSameStateAtAnother)
+{
+    const auto state = stateWithTone();
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    juce::MemoryBlock written;
+    processor.getStateInformation (written);
+
+    const auto preset = Zelo::Test::makeTemporaryFolder ("Presets").getChildFile ("Tone.samplerpreset");
+    ASSERT_TRUE (preset.replaceWithData (written.getData(), written.getSize()));
+
+    Processor other;
+    other.setRateAndBufferSizeDetails (44100.0, 256);
+    other.prepareToPlay (44100.0, 256);
+    juce::MemoryBlock fromFile;
+    ASSERT_TRUE (preset.loadFileAsData (fromFile));
+    Zelo::Test::CapturedOutput cap;
+    other.setStateInformation (fromFile.getData(), (int) fromFile.getSize());
+    EXPECT_EQ (cap.out().find ("ERROR"), std::string::npos) << cap.out();
+
+    // Written again it is the same text, sample path included, whatever the rate.
+    juce::MemoryBlock again;
+    other.getStateInformation (again);
+    EXPECT_EQ (again, fromFile);
+    EXPECT_TRUE (again.toString().contains ("\"filepath\": \"tone.wav\""));
+    EXPECT_EQ (other.getSampler()->patchList[0]->getSample()->buffer.getNumSamples(), 44100);
+
+    juce::AudioBuffer<float> block (2, 256), out (2, 256 * 40);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100), 0);
+    for (int b = 0; b < 40; ++b)
+    {
+        other.processBlock (block, midi);
+        midi.clear();
+        for (int c = 0; c < 2; ++c)
+            out.copyFrom (c, b * 256, block, c, 0, 256);
+    }
+    EXPECT_NEAR (measureFrequency (out.getReadPointer (0), 2048, 6000, 44100.0), 882.0, 1.0);
+}
