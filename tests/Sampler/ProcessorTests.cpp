@@ -234,3 +234,35 @@ TEST_F (ProcessorTest, PresetFileWrittenAtOneRateRebuildsTheSameStateAtAnother)
     }
     EXPECT_NEAR (measureFrequency (out.getReadPointer (0), 2048, 6000, 44100.0), 882.0, 1.0);
 }
+
+TEST_F (ProcessorTest, TruncatedOrBinaryStateFailsCleanly)
+{
+    const auto state = stateWithTone();
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    const auto current = processor.getSampler();
+
+    // Cut short at every tenth byte (mid-key, mid-number, mid-array), and
+    // bytes that are no text at all.
+    std::vector<std::vector<char>> broken;
+    const auto* text = static_cast<const char*> (state.getData());
+    for (size_t cut = 1; cut + 1 < state.getSize(); cut += state.getSize() / 10)
+        broken.emplace_back (text, text + cut);
+    broken.push_back ({ '{', '"', 'o', '"', ':', (char) 0xF0 });
+    juce::Random random (7);
+    std::vector<char> noise (4096);
+    for (auto& byte : noise)
+        byte = (char) random.nextInt (256);
+    broken.push_back (noise);
+
+    for (const auto& bytes : broken)
+    {
+        SCOPED_TRACE (bytes.size());
+        Zelo::Test::CapturedOutput cap;
+        // An exact-size heap copy, so that any read past the end shows.
+        auto copy = std::make_unique<char[]> (bytes.size());
+        std::copy (bytes.begin(), bytes.end(), copy.get());
+        processor.setStateInformation (copy.get(), (int) bytes.size());
+        EXPECT_NE (cap.out().find ("ERROR: Failure when deserialising chunk"), std::string::npos);
+        EXPECT_EQ (processor.getSampler(), current);
+    }
+}
