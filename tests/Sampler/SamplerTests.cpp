@@ -588,3 +588,74 @@ TEST_F (SamplerTest, IdleSendsRestAndTheNextNoteSoundsAsTheFirstDid)
     EXPECT_LT (largest, 3.0e-5f);
     EXPECT_GT (rms (out, 0, again + 4410 + 2000, 2000), 0.05f) << "the first echo";
 }
+
+TEST_F (SamplerTest, EveryNoteOfARandomPerformanceEndsOnceItsKeysAndPedalAreUp)
+{
+    // Looping patches that never end by themselves, two of them choking each
+    // other, a one-shot and a short sample: retriggers, chokes, steals, notes
+    // cut off while they wait and pedal changes in any order.
+    auto loopA = addPatch ("loopA.wav", 1, second, constant (0.1f), Patch::looped);
+    loopA->noteMax.setIntValue (61);
+    loopA->chokeGroup.setIntValue (1);
+    loopA->loopStart.setIntValue (1000);
+    loopA->loopLength.setIntValue (20000);
+    auto loopB = addPatch ("loopB.wav", 1, second, constant (0.1f), Patch::looped);
+    loopB->noteMin.setIntValue (62);
+    loopB->noteMax.setIntValue (63);
+    loopB->chokeGroup.setIntValue (1);
+    loopB->loopStart.setIntValue (500);
+    loopB->loopLength.setIntValue (10000);
+    auto oneShot = addPatch ("shot.wav", 1, second / 4, constant (0.1f), Patch::oneShot);
+    oneShot->noteMin.setIntValue (64);
+    oneShot->noteMax.setIntValue (64);
+    auto tiny = addPatch ("tiny.wav", 1, 40, constant (0.1f));
+    tiny->noteMin.setIntValue (65);
+
+    for (int round = 0; round < 4; ++round)
+    {
+        SCOPED_TRACE (round);
+        juce::Random random (100 + round);
+        const bool usePedal = round % 2 == 1;
+        // A player's keyboard: a key goes down only when it is up and up only
+        // when it is down, so nothing at the end stops a note that lost its owner.
+        bool keyDown[8] = {};
+        std::vector<TimedMessage> events;
+        for (int i = 0; i < 400; ++i)
+        {
+            // Bunched events, often several within one 32-sample slice.
+            const int at = i * 12 + random.nextInt (12);
+            const int key = random.nextInt (8);
+            // Half the rounds without the pedal: lifting it would also stop a
+            // note whose key is up but that never got its note-off.
+            if (usePedal && random.nextInt (10) == 0)
+                events.push_back ({ at, cc (64, random.nextBool() ? 127 : 0) });
+            else if (keyDown[key])
+                events.push_back ({ at, off (60 + key) });
+            else
+            {
+                events.push_back ({ at, on (60 + key, 1 + random.nextInt (127)) });
+                keyDown[key] = true;
+                // Often a grace note, released before its slice has begun.
+                if (random.nextBool())
+                {
+                    events.push_back ({ at + 1 + random.nextInt (20), off (60 + key) });
+                    keyDown[key] = false;
+                }
+                continue;
+            }
+            if (events.back().message.isNoteOff())
+                keyDown[key] = false;
+        }
+        const int end = 400 * 12 + 64;
+        for (int key = 0; key < 8; ++key)
+            if (keyDown[key])
+                events.push_back ({ end, off (60 + key) });
+        if (usePedal)
+            events.push_back ({ end, cc (64, 0) });
+
+        render (end + 32, events, 128);
+        const auto after = render (2 * second);
+        EXPECT_EQ (activeVoices(), 0);
+        EXPECT_LT (after.getMagnitude (0, second, second), 1e-4f);
+    }
+}
