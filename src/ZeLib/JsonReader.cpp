@@ -1,5 +1,7 @@
 #include "ZeLib/JsonReader.h"
 
+#include <algorithm>
+
 #include "ZeLib/Log.h"
 
 namespace Zelo::ZeLib
@@ -49,6 +51,54 @@ int jsonNestingDepth (const juce::String& text, int limit)
     return deepest;
 }
 
+int jsonLongestIntegerDigits (const juce::String& text)
+{
+    int longest = 0;
+    int run = 0;
+    bool inString = false;
+    bool escaped = false;
+    bool integerPart = false;
+    juce::juce_wchar previous = 0, beforePrevious = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+        {
+            inString = true;
+            run = 0;
+        }
+        else if (c >= '0' && c <= '9')
+        {
+            if (run == 0)
+            {
+                const bool afterExponentSign = (previous == '+' || previous == '-') && (beforePrevious == 'e' || beforePrevious == 'E');
+                integerPart = ! (previous == '.' || previous == 'e' || previous == 'E' || afterExponentSign);
+            }
+            ++run;
+            if (integerPart)
+                longest = std::max (longest, run);
+        }
+        else
+        {
+            run = 0;
+        }
+
+        beforePrevious = previous;
+        previous = c;
+    }
+    return longest;
+}
+
 bool parseJson (const juce::String& text, juce::var& result, juce::String* error)
 {
     result = juce::var();
@@ -67,6 +117,14 @@ bool parseJson (const juce::String& text, juce::var& result, juce::String* error
         log ("ERROR: JSON text is nested deeper than {} levels", JsonLimits::maxDepth);
         if (error != nullptr)
             *error = "nested too deeply";
+        return false;
+    }
+
+    if (jsonLongestIntegerDigits (text) > JsonLimits::maxIntegerDigits)
+    {
+        log ("ERROR: JSON text holds a number of more than {} digits", JsonLimits::maxIntegerDigits);
+        if (error != nullptr)
+            *error = "number too long";
         return false;
     }
 

@@ -44,6 +44,36 @@ TEST (JsonReader, DeeplyNestedTextIsRefusedBeforeParsing)
     EXPECT_TRUE (parseJson (juce::String (fits), result));
 }
 
+TEST (JsonReader, IntegersTooLongForTheFrameworkAreRefused)
+{
+    struct Case
+    {
+        const char* text;
+        int digits;
+        bool parses;
+    } cases[] = {
+        { R"({"a": 123456789012345678})", 18, true },
+        { R"({"a": -123456789012345678})", 18, true },
+        { R"({"a": 1234567890123456789})", 19, false },
+        { R"({"a": [0, 99999999999999999999.5]})", 20, false },
+        { R"({"a": 0.12345678901234567890123})", 1, true },   // long fractions are read as doubles
+        { R"({"a": 1.5e+1234567890123456789})", 1, true },    // so are long exponents
+        { R"({"a": "12345678901234567890123"})", 0, true },   // digits in strings do not count
+        { R"({"a\"12345678901234567890": 1})", 1, true },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (jsonLongestIntegerDigits (c.text), c.digits) << c.text;
+        juce::var result;
+        Zelo::Test::CapturedOutput output;
+        EXPECT_EQ (parseJson (c.text, result), c.parses) << c.text;
+        if (! c.parses)
+        {
+            EXPECT_EQ (output.out(), "ERROR: JSON text holds a number of more than 18 digits\n");
+        }
+    }
+}
+
 TEST (JsonReader, OversizedTextIsRefused)
 {
     juce::String text = "\"" + juce::String::repeatedString ("a", static_cast<int> (JsonLimits::maxBytes)) + "\"";
