@@ -323,7 +323,9 @@ TEST_F (VoiceTest, LfosKeepRunningWhileTheVoiceSleeps)
     {
         atChange[k] = expectedPhase (0.0, startRates[k], 1000);
         if (k == 1)
+        {
             EXPECT_NEAR (voice.lfos[k].phase, atChange[k], 1.0e-9);
+        }
     }
 
     render (32 * 501);    // 501 more, then a note wakes the graph
