@@ -51,13 +51,15 @@ int jsonNestingDepth (const juce::String& text, int limit)
     return deepest;
 }
 
-int jsonLongestIntegerDigits (const juce::String& text)
+JsonNumberDigits jsonLongestNumberDigits (const juce::String& text)
 {
-    int longest = 0;
+    enum class Part { integer, fraction, exponent };
+
+    JsonNumberDigits longest;
     int run = 0;
+    Part part = Part::integer;
     bool inString = false;
     bool escaped = false;
-    bool integerPart = false;
     juce::juce_wchar previous = 0, beforePrevious = 0;
 
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
@@ -82,11 +84,18 @@ int jsonLongestIntegerDigits (const juce::String& text)
             if (run == 0)
             {
                 const bool afterExponentSign = (previous == '+' || previous == '-') && (beforePrevious == 'e' || beforePrevious == 'E');
-                integerPart = ! (previous == '.' || previous == 'e' || previous == 'E' || afterExponentSign);
+                if (previous == '.')
+                    part = Part::fraction;
+                else if (previous == 'e' || previous == 'E' || afterExponentSign)
+                    part = Part::exponent;
+                else
+                    part = Part::integer;
             }
             ++run;
-            if (integerPart)
-                longest = std::max (longest, run);
+            if (part == Part::integer)
+                longest.integerPart = std::max (longest.integerPart, run);
+            else if (part == Part::exponent)
+                longest.exponent = std::max (longest.exponent, run);
         }
         else
         {
@@ -120,9 +129,10 @@ bool parseJson (const juce::String& text, juce::var& result, juce::String* error
         return false;
     }
 
-    if (jsonLongestIntegerDigits (text) > JsonLimits::maxIntegerDigits)
+    const auto digits = jsonLongestNumberDigits (text);
+    if (digits.integerPart > JsonLimits::maxIntegerDigits || digits.exponent > JsonLimits::maxExponentDigits)
     {
-        log ("ERROR: JSON text holds a number of more than {} digits", JsonLimits::maxIntegerDigits);
+        log ("ERROR: JSON text holds a number too long to read");
         if (error != nullptr)
             *error = "number too long";
         return false;

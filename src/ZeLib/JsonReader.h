@@ -14,17 +14,24 @@ struct JsonLimits
     static constexpr int maxDepth = 512;
     static constexpr size_t maxBytes = 64u * 1024u * 1024u;
     // The framework reads the integer part of every number into a 64-bit
-    // integer without checking for overflow; 18 digits always fit.
+    // integer and the exponent into an int, without overflow checks; 18 and
+    // 9 digits always fit.
     static constexpr int maxIntegerDigits = 18;
+    static constexpr int maxExponentDigits = 9;
 };
 
 // Nesting depth of arrays and objects in a JSON text (brackets inside strings
 // do not count). Stops counting once limit is passed.
 int jsonNestingDepth (const juce::String& text, int limit = JsonLimits::maxDepth);
 
-// The longest run of digits in the integer part of a number (digits inside
-// strings, after a decimal point or in an exponent do not count).
-int jsonLongestIntegerDigits (const juce::String& text);
+// The longest runs of digits in the integer parts and in the exponents of the
+// numbers of a JSON text (digits inside strings and fractions do not count).
+struct JsonNumberDigits
+{
+    int integerPart = 0;
+    int exponent = 0;
+};
+JsonNumberDigits jsonLongestNumberDigits (const juce::String& text);
 
 // Parses a JSON document (an object or an array at the top) into result. Text that is too large or too deeply nested is
 // refused with an "ERROR: " line and not parsed; a syntax error returns false

@@ -44,32 +44,36 @@ TEST (JsonReader, DeeplyNestedTextIsRefusedBeforeParsing)
     EXPECT_TRUE (parseJson (juce::String (fits), result));
 }
 
-TEST (JsonReader, IntegersTooLongForTheFrameworkAreRefused)
+TEST (JsonReader, NumbersTooLongForTheFrameworkAreRefused)
 {
     struct Case
     {
         const char* text;
-        int digits;
+        int integerDigits, exponentDigits;
         bool parses;
     } cases[] = {
-        { R"({"a": 123456789012345678})", 18, true },
-        { R"({"a": -123456789012345678})", 18, true },
-        { R"({"a": 1234567890123456789})", 19, false },
-        { R"({"a": [0, 99999999999999999999.5]})", 20, false },
-        { R"({"a": 0.12345678901234567890123})", 1, true },   // long fractions are read as doubles
-        { R"({"a": 1.5e+1234567890123456789})", 1, true },    // so are long exponents
-        { R"({"a": "12345678901234567890123"})", 0, true },   // digits in strings do not count
-        { R"({"a\"12345678901234567890": 1})", 1, true },
+        { R"({"a": 123456789012345678})", 18, 0, true },
+        { R"({"a": -123456789012345678})", 18, 0, true },
+        { R"({"a": 1234567890123456789})", 19, 0, false },
+        { R"({"a": [0, 99999999999999999999.5]})", 20, 0, false },
+        { R"({"a": 0.12345678901234567890123})", 1, 0, true },  // long fractions are read as doubles
+        { R"({"a": 1.5e+123456789})", 1, 9, true },
+        { R"({"a": 1.5E-1234567890})", 1, 10, false },
+        { R"({"a": 2e12345678901})", 1, 11, false },
+        { R"({"a": "12345678901234567890123"})", 0, 0, true },  // digits in strings do not count
+        { R"({"a\"12345678901234567890": 1})", 1, 0, true },
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ (jsonLongestIntegerDigits (c.text), c.digits) << c.text;
+        const auto digits = jsonLongestNumberDigits (c.text);
+        EXPECT_EQ (digits.integerPart, c.integerDigits) << c.text;
+        EXPECT_EQ (digits.exponent, c.exponentDigits) << c.text;
         juce::var result;
         Zelo::Test::CapturedOutput output;
         EXPECT_EQ (parseJson (c.text, result), c.parses) << c.text;
         if (! c.parses)
         {
-            EXPECT_EQ (output.out(), "ERROR: JSON text holds a number of more than 18 digits\n");
+            EXPECT_EQ (output.out(), "ERROR: JSON text holds a number too long to read\n");
         }
     }
 }
