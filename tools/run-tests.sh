@@ -33,7 +33,7 @@ configure_and_build "$builds/build-asan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FL
     "-DZELO_SANITIZE=address;undefined" -DZELO_BUILD_BENCH=OFF
 (
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
-    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:abort_on_error=1"
     run_ctest "$builds/build-asan"
 )
 

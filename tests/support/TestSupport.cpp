@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -8,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+
 namespace Zelo::Test
 {
 
 namespace
 {
 int captureCounter = 0;
+CapturedOutput* activeCapture = nullptr;
 
 juce::File& currentHome()
 {
@@ -59,8 +62,46 @@ void CapturedOutput::end (Stream& s, bool replay)
     std::remove (s.path.c_str());
 }
 
+// A sanitizer or a failed assertion aborts the program, maybe while its
+// report is being captured: the streams are put back and what was caught is
+// replayed before the program dies, so the report is seen. Only calls that
+// are safe in a signal handler are made here.
+void CapturedOutput::replayBeforeDying()
+{
+    for (auto* capture = activeCapture; capture != nullptr; capture = capture->previousActive)
+    {
+        for (auto* s : { &capture->errStream, &capture->outStream })
+        {
+            ::dup2 (s->saved, s->fd);
+            const int file = ::open (s->path.c_str(), O_RDONLY);
+            if (file < 0)
+                continue;
+            char buffer[4096];
+            for (ssize_t n; (n = ::read (file, buffer, sizeof (buffer))) > 0;)
+                [[maybe_unused]] auto written = ::write (s->fd, buffer, static_cast<size_t> (n));
+            ::close (file);
+        }
+    }
+    activeCapture = nullptr;
+}
+
+namespace
+{
+void replayAndAbort (int signal)
+{
+    CapturedOutput::replayBeforeDying();
+    std::signal (signal, SIG_DFL);
+    std::raise (signal);
+}
+} // namespace
+
 CapturedOutput::CapturedOutput()
 {
+    static const bool handlerInstalled = std::signal (SIGABRT, &replayAndAbort) != SIG_ERR;
+    juce::ignoreUnused (handlerInstalled);
+    previousActive = activeCapture;
+    activeCapture = this;
+
     const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("zelo-capture-" + juce::String (::getpid()) + "-" + juce::String (++captureCounter));
     begin (outStream, STDOUT_FILENO, (base.getFullPathName() + ".out").toStdString());
@@ -69,6 +110,8 @@ CapturedOutput::CapturedOutput()
 
 CapturedOutput::~CapturedOutput()
 {
+    activeCapture = previousActive;
+
     const bool replay = ::testing::Test::HasFailure();
     end (errStream, replay);
     end (outStream, replay);

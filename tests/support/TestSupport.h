@@ -31,6 +31,10 @@ public:
     // Drops what was caught so far.
     void clear();
 
+    // Puts every active capture's streams back and writes out what they
+    // caught; for a program about to die.
+    static void replayBeforeDying();
+
 private:
     struct Stream
     {
@@ -45,6 +49,7 @@ private:
     static std::string read (Stream& s);
 
     Stream outStream, errStream;
+    CapturedOutput* previousActive = nullptr;
 };
 
 // Runs the message loop until done() is true or the time-out passes; returns
