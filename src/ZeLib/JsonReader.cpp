@@ -7,10 +7,13 @@
 namespace Zelo::ZeLib
 {
 
-int jsonNestingDepth (const juce::String& text, int limit)
+namespace
 {
-    int depth = 0;
-    int deepest = 0;
+// Calls visit (c) for every character outside string literals (the quotes
+// that open strings included) until it returns false.
+template <typename Visitor>
+void visitOutsideStrings (const juce::String& text, Visitor&& visit)
+{
     bool inString = false;
     bool escaped = false;
 
@@ -28,26 +31,29 @@ int jsonNestingDepth (const juce::String& text, int limit)
             continue;
         }
 
-        switch (c)
-        {
-            case '"': inString = true; break;
-            case '[':
-            case '{':
-                if (++depth > deepest)
-                {
-                    deepest = depth;
-                    if (deepest > limit)
-                        return deepest;
-                }
-                break;
-            case ']':
-            case '}':
-                if (depth > 0)
-                    --depth;
-                break;
-            default: break;
-        }
+        if (c == '"')
+            inString = true;
+        if (! visit (c))
+            return;
     }
+}
+} // namespace
+
+int jsonNestingDepth (const juce::String& text, int limit)
+{
+    int depth = 0;
+    int deepest = 0;
+
+    visitOutsideStrings (text, [&] (juce::juce_wchar c) {
+        if (c == '[' || c == '{')
+        {
+            deepest = std::max (deepest, ++depth);
+            return deepest <= limit;
+        }
+        if ((c == ']' || c == '}') && depth > 0)
+            --depth;
+        return true;
+    });
     return deepest;
 }
 
@@ -58,28 +64,10 @@ JsonNumberDigits jsonLongestNumberDigits (const juce::String& text)
     JsonNumberDigits longest;
     int run = 0;
     Part part = Part::integer;
-    bool inString = false;
-    bool escaped = false;
     juce::juce_wchar previous = 0, beforePrevious = 0;
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-        {
-            inString = true;
-            run = 0;
-        }
-        else if (c >= '0' && c <= '9')
+    visitOutsideStrings (text, [&] (juce::juce_wchar c) {
+        if (c >= '0' && c <= '9')
         {
             if (run == 0)
             {
@@ -104,7 +92,8 @@ JsonNumberDigits jsonLongestNumberDigits (const juce::String& text)
 
         beforePrevious = previous;
         previous = c;
-    }
+        return true;
+    });
     return longest;
 }
 
