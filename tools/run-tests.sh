@@ -13,7 +13,8 @@ jobs="$(nproc)"
 
 configure_and_build() {
     local dir="$1"; shift
-    cmake -S "$root" -B "$dir" -G Ninja "$@" > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+    # Every subsystem, whatever an earlier configure of the folder chose.
+    cmake -S "$root" -B "$dir" -G Ninja -UZELO_SUBSYSTEMS "$@" > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
     cmake --build "$dir" --parallel "$jobs"
 }
 
