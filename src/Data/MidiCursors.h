@@ -104,9 +104,9 @@ public:
 
     MidiCursors();
     MidiCursors (const MidiCursors&) = default;
-    MidiCursors (MidiCursors&&) noexcept = default;
+    MidiCursors (MidiCursors&&) = default;
     MidiCursors& operator= (const MidiCursors&) = default;
-    MidiCursors& operator= (MidiCursors&&) noexcept = default;
+    MidiCursors& operator= (MidiCursors&&) = default;
     ~MidiCursors() = default;
 
     MidiCursors withOctave (int32_t newOctave) const;

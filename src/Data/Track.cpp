@@ -229,4 +229,12 @@ juce::var Track::writeChunk() const
     return juce::var (object);
 }
 
+int64_t findTrackIndex (const std::vector<std::shared_ptr<Track>>& tracks, const std::string& name)
+{
+    for (size_t i = 0; i < tracks.size(); ++i)
+        if (tracks[i] != nullptr && tracks[i]->name == name)
+            return static_cast<int64_t> (i);
+    return -1;
+}
+
 } // namespace Zelo::Vemo::Data

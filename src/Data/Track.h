@@ -103,4 +103,8 @@ private:
     bool applyProperty (const juce::Identifier& key, const juce::var& value);
 };
 
+// The index of the first track whose name is byte-for-byte equal; -1 when
+// none. The player names tracks in its reports; this turns them into indices.
+int64_t findTrackIndex (const std::vector<std::shared_ptr<Track>>& tracks, const std::string& name);
+
 } // namespace Zelo::Vemo::Data

@@ -233,8 +233,7 @@ TEST (MidiCursors, EachDrumPadHasItsOwnFixedCursor)
     EXPECT_NEAR (position.y, 0.1842f, 1e-5f);
     for (size_t i = 0; i < pads.size(); ++i)
     {
-        if (i != 12)
-            EXPECT_FALSE (pads[i].noteOn) << i;
+        EXPECT_EQ (pads[i].noteOn, i == 12) << i;
     }
     EXPECT_EQ (cursors.getFingerCount(), 0u);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Data/LegacyPitchBend.h"
 #include "Data/Track.h"
 #include "TestSupport.h"
 #include "ZeLib/ChunkEnvelope.h"
@@ -194,6 +195,40 @@ TEST (TrackChunk, EventBytesKeepTheirLowEightBits)
     EXPECT_EQ (event.message, (std::vector<uint8_t> { 0x90, 0xFF, 0x7F }));
     EXPECT_FALSE (event.readChunk (parse ("[1, 2]")));
     EXPECT_FALSE (event.readChunk (parse ("\"text\"")));
+}
+
+} // namespace
+} // namespace Zelo::Vemo::Data
+
+namespace Zelo::Vemo::Data
+{
+namespace
+{
+
+TEST (LegacyPitchBends, AreScaledAroundTheCentreForListedInstrumentsOnly)
+{
+    struct Case
+    {
+        const char* instrument;
+        std::vector<uint8_t> before, after;
+    };
+    const Case cases[] = {
+        { "Guitar Clean", { 0xE0, 0x7F, 0x7F }, { 0xE0, 0x7F, 0x43 } }, // 8192 + 8191 * 300 / 4800 = 8703
+        { "Guitar Clean", { 0xE3, 0x00, 0x40 }, { 0xE3, 0x00, 0x40 } }, // the centre stays
+        { "Guitar Clean", { 0xE0, 0x00, 0x00 }, { 0xE0, 0x00, 0x3C } }, // 8192 - 512 = 7680
+        { "Santoor", { 0xE0, 0x7F, 0x7F }, { 0xE0, 0x01, 0x40 } },      // 8191 / 4800 = 1
+        { "Santoor", { 0xE0, 0x00, 0x00 }, { 0xE0, 0x7F, 0x3F } },      // -8192 / 4800 = -1
+        { "Guitar Clean", { 0x90, 0x7F, 0x7F }, { 0x90, 0x7F, 0x7F } }, // not a bend
+        { "Guitar Clean", { 0xE0, 0x7F }, { 0xE0, 0x7F } },             // too short
+        { "Hip Hop", { 0xE0, 0x7F, 0x7F }, { 0xE0, 0x7F, 0x7F } },      // not listed
+    };
+    for (const auto& c : cases)
+    {
+        Clip clip (16);
+        clip.addEvent (1.0, c.before);
+        rescaleLegacyPitchBends (clip, c.instrument);
+        EXPECT_EQ (clip.events[0].message, c.after) << c.instrument;
+    }
 }
 
 } // namespace

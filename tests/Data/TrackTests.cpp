@@ -116,6 +116,21 @@ TEST (ClipEvent, NoteOnLooksOnlyAtTheStatus)
     EXPECT_TRUE (copy.weak_from_this().expired());
 }
 
+TEST (Track, IndexOfANameIsTheFirstTrackHoldingIt)
+{
+    std::vector<std::shared_ptr<Track>> tracks;
+    for (const auto* name : { "Pads0", "Synth0", "Pads0", "" })
+    {
+        tracks.push_back (std::make_shared<Track> (4));
+        tracks.back()->name = name;
+    }
+    EXPECT_EQ (findTrackIndex (tracks, "Pads0"), 0);
+    EXPECT_EQ (findTrackIndex (tracks, "Synth0"), 1);
+    EXPECT_EQ (findTrackIndex (tracks, ""), 3);
+    EXPECT_EQ (findTrackIndex (tracks, "pads0"), -1);
+    EXPECT_EQ (findTrackIndex ({}, "Pads0"), -1);
+}
+
 // ---- links
 
 struct LinkedPair
