@@ -76,6 +76,11 @@ struct PianoCase
     bool glissando;
 };
 
+void PrintTo (const PianoCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PianoConfiguration : public ::testing::TestWithParam<PianoCase>
 {
 };
