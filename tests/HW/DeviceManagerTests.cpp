@@ -399,17 +399,17 @@ TEST_F (SplitLifecycle, BoardIsFoundAndLetGoWhicheverHalfIsListedFirst)
 
 TEST_F (SplitLifecycle, LoaderListedInHalvesIsHandledOnceWhole)
 {
-    for (const auto& listing : splitListings)
-    {
-        SCOPED_TRACE (listing.what);
-        output.clear();
-        // An input-only "Zelo Bootloader" is a play port until its output shows.
-        const auto found = splitScan (listing.heldFirst, [&] { makeBoard (boardAt (Simulator::modelFw4, { 1, 12, 1 }, BoardMode::firmwareLoader)); });
-        EXPECT_EQ (found.first, Events {});
-        EXPECT_EQ (found.second, (Events { askedUnknown, updateFailed }));
-        board.reset();
-        EXPECT_EQ (scan(), Events {});
-    }
+    // Either loader's input alone is a play port until its output shows.
+    for (const auto mode : { BoardMode::firmwareLoader, BoardMode::firstStageLoader })
+        for (const auto& listing : splitListings)
+        {
+            SCOPED_TRACE (std::string (listing.what) + (mode == BoardMode::firmwareLoader ? ", firmware loader" : ", first-stage loader"));
+            const auto found = splitScan (listing.heldFirst, [&] { makeBoard (boardAt (Simulator::modelFw4, { 1, 12, 1 }, mode)); });
+            EXPECT_EQ (found.first, Events {});
+            EXPECT_EQ (found.second, (Events { askedUnknown, updateFailed }));
+            board.reset();
+            EXPECT_EQ (scan(), Events {});
+        }
 }
 
 TEST_F (SplitLifecycle, UpdateGoesThroughTheLoaderWithEveryListingSplit)
