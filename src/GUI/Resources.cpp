@@ -104,6 +104,25 @@ EmbeddedData getModulePictureData (Data::Module module)
 EmbeddedData getBoardPictureData() { return of (ZeloGuiResources::Board_svg, ZeloGuiResources::Board_svgSize); }
 EmbeddedData getLogoData() { return of (ZeloGuiResources::Logo_png, ZeloGuiResources::Logo_pngSize); }
 
+namespace
+{
+std::shared_ptr<ZeLib::GUI::SVGComponent> componentShowing (EmbeddedData data)
+{
+    if (data.data == nullptr)
+        return {};
+    auto component = std::make_shared<ZeLib::GUI::SVGComponent>();
+    component->setImageData (data.data, data.size);
+    return component;
+}
+} // namespace
+
+std::shared_ptr<ZeLib::GUI::SVGComponent> createIcon (Icon icon) { return componentShowing (getIconData (icon)); }
+
+std::shared_ptr<ZeLib::GUI::SVGComponent> createModulePicture (Data::Module module)
+{
+    return componentShowing (getModulePictureData (module));
+}
+
 std::unique_ptr<juce::Drawable> createDrawable (EmbeddedData data)
 {
     if (data.data == nullptr || data.size == 0)

@@ -12,6 +12,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "HW/ModuleTypes.h"
+#include "ZeLib/GUI/SVGComponent.h"
 
 namespace Zelo::Vemo::GUI
 {
@@ -62,6 +63,11 @@ EmbeddedData getModulePictureData (Data::Module module);
 // The board seen from above (SVG, 499 x 183) and the maker's logo (PNG).
 EmbeddedData getBoardPictureData();
 EmbeddedData getLogoData();
+
+// A new SVG component showing the icon or picture; empty for a value without
+// one. Each call parses the drawing anew.
+std::shared_ptr<ZeLib::GUI::SVGComponent> createIcon (Icon icon);
+std::shared_ptr<ZeLib::GUI::SVGComponent> createModulePicture (Data::Module module);
 
 // A new drawable of the data (SVG or image); null when it does not decode.
 std::unique_ptr<juce::Drawable> createDrawable (EmbeddedData data);

@@ -135,6 +135,23 @@ TEST (Icons, ValuesOutsideTheTableHaveNoData)
     }
 }
 
+TEST (Icons, ComponentsAreMadeFreshForKnownValuesOnly)
+{
+    auto first = createIcon (Icon::Speaker);
+    auto second = createIcon (Icon::Speaker);
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (first->drawable, nullptr);
+    EXPECT_NE (first, second);
+    EXPECT_NE (first->drawable, second->drawable) << "each call parses anew, so recolouring one leaves the other";
+    EXPECT_EQ (createIcon (static_cast<Icon> (24)), nullptr);
+    EXPECT_EQ (createIcon (static_cast<Icon> (-1)), nullptr);
+
+    auto picture = createModulePicture (Data::Module::VemoPads);
+    ASSERT_NE (picture, nullptr);
+    EXPECT_NE (picture->drawable, nullptr);
+    EXPECT_EQ (createModulePicture (Data::Module::Orbelle), nullptr);
+}
+
 TEST (Pictures, LogoAndBoardDecode)
 {
     const auto logoData = getLogoData();

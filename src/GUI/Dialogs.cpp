@@ -1,0 +1,145 @@
+#include "GUI/Dialogs.h"
+
+#include "GUI/ModalLoops.h"
+#include "GUI/Resources.h"
+
+namespace Zelo::Vemo::GUI
+{
+
+void paintPopUpPanel (juce::Graphics& g, juce::Rectangle<float> bounds, float corner)
+{
+    g.setColour (juce::Colour (0xff000000));
+    g.fillRoundedRectangle (bounds, corner);
+    g.setColour (juce::Colour (0xffffffff));
+    g.drawRoundedRectangle (bounds, corner, 1.0f);
+}
+
+void setUpTextLabel (juce::Label& label, const juce::Font& font, juce::Justification justification, const std::string& text)
+{
+    label.setFont (font);
+    label.setJustificationType (justification);
+    label.setColour (juce::Label::textColourId, juce::Colours::white);
+    label.setInterceptsMouseClicks (false, false);
+    label.setText (juce::String::fromUTF8 (text.c_str()), juce::dontSendNotification);
+}
+
+DialogComponent::~DialogComponent()
+{
+    // The window lives in onClose's capture: let it go while this content is
+    // still a whole component, so the window can take it out cleanly.
+    auto window = std::move (onClose);
+    onClose = nullptr;
+}
+
+void DialogComponent::close()
+{
+    // A copy: the call may replace onClose or destroy this dialog.
+    if (auto call = onClose)
+        call();
+}
+
+void showDialog (DialogComponent& content, juce::Component* centreAround)
+{
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = {};
+    options.dialogBackgroundColour = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    options.content.setNonOwned (&content);
+    options.componentToCentreAround = centreAround;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = false;
+    options.resizable = false;
+    options.useBottomRightCornerResizer = false;
+
+    std::shared_ptr<juce::DialogWindow> window (options.create());
+    std::weak_ptr<juce::DialogWindow> weakWindow = window;
+    content.onClose = [window] { window->exitModalState (0); };
+    window->setTitleBarHeight (0);
+    // Without the title bar the window is the content's size exactly.
+    window->setContentComponentSize (content.getWidth(), content.getHeight());
+    if (centreAround != nullptr)
+        window->centreAroundComponent (centreAround, window->getWidth(), window->getHeight());
+
+    window->enterModalState (true);
+    postModalAnswer (*window, content);
+    window->runModalLoop();
+    // The window now lives on in content.onClose, until the content goes.
+    if (auto w = weakWindow.lock())
+        w->setVisible (false);
+}
+
+DialogOkCancel::DialogOkCancel (const std::string& titleText, const std::string& message, const std::string& okText,
+                                const std::string& cancelText)
+    : DialogComponent (titleText),
+      cancelButton (std::make_shared<DialogButton> (cancelText)),
+      okButton (std::make_shared<DialogButton> (okText)),
+      messageLabel (std::make_shared<juce::Label>()),
+      titleLabel (std::make_shared<juce::Label>())
+{
+    setUpTextLabel (*titleLabel, getNormalFont (24), juce::Justification::centred, titleText);
+    setUpTextLabel (*messageLabel, getNormalFont (18), juce::Justification::centredBottom, message);
+
+    okConnection = okButton->clicked.connect ([this] {
+        accepted = true;
+        close();
+    });
+    cancelConnection = cancelButton->clicked.connect ([this] { close(); });
+
+    addAndMakeVisible (*cancelButton);
+    addAndMakeVisible (*okButton);
+    addAndMakeVisible (*messageLabel);
+    addAndMakeVisible (*titleLabel);
+}
+
+void DialogOkCancel::paint (juce::Graphics& g) { paintPopUpPanel (g, getLocalBounds().toFloat(), 6.0f); }
+
+void DialogOkCancel::resized()
+{
+    const auto w = getWidth();
+    auto area = getLocalBounds();
+    area.removeFromBottom (40);
+    area.removeFromTop (20);
+    auto row = area.removeFromBottom (50);
+    row.removeFromLeft (130);
+    row.removeFromRight (130);
+    cancelButton->setBounds (row.removeFromLeft (std::max (0, (row.getWidth() - 35) / 2)));
+    row.removeFromLeft (35);
+    okButton->setBounds (row);
+    area.removeFromBottom (26);
+    const auto message = area.removeFromBottom (28);
+    messageLabel->setBounds (0, message.getY(), w, message.getHeight());
+    titleLabel->setBounds (0, 20, w, std::max (0, area.getBottom() - 20));
+}
+
+BackdropComponent::BackdropComponent() { setAlpha (0.6f); }
+
+void BackdropComponent::mouseDown (const juce::MouseEvent&)
+{
+    // A copy: hiding the owner may replace the handler.
+    if (auto call = onClick)
+        call();
+}
+
+void BackdropComponent::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff000000)); }
+
+DialogClosable::DialogClosable()
+{
+    auto icon = createDrawable (getIconData (Icon::Close));
+    jassert (icon != nullptr);
+    closeButton = std::make_shared<CircularClickableButton> (icon != nullptr ? *icon : juce::DrawableComposite());
+    closeButton->hideCircle();
+    closeButton->onClick = [this] { setVisible (false); };
+    addAndMakeVisible (*closeButton);
+    backdrop.onClick = [this] { setVisible (false); };
+}
+
+void DialogClosable::setVisible (bool shouldBeVisible)
+{
+    backdrop.setVisible (shouldBeVisible);
+    juce::Component::setVisible (shouldBeVisible);
+}
+
+void DialogClosable::paint (juce::Graphics& g) { paintPopUpPanel (g, getLocalBounds().toFloat(), 30.0f); }
+
+void DialogClosable::resized() { closeButton->setBounds (getWidth() - 50, 20, 30, 30); }
+
+} // namespace Zelo::Vemo::GUI
