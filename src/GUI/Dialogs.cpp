@@ -123,9 +123,10 @@ void BackdropComponent::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xf
 
 DialogClosable::DialogClosable()
 {
-    auto icon = createDrawable (getIconData (Icon::Close));
-    jassert (icon != nullptr);
-    closeButton = std::make_shared<CircularClickableButton> (icon != nullptr ? *icon : juce::DrawableComposite());
+    std::unique_ptr<juce::Drawable> icon = createDrawable (getIconData (Icon::Close));
+    if (icon == nullptr)
+        icon = std::make_unique<juce::DrawableComposite>();
+    closeButton = std::make_shared<CircularClickableButton> (*icon);
     closeButton->hideCircle();
     closeButton->onClick = [this] { setVisible (false); };
     addAndMakeVisible (*closeButton);
