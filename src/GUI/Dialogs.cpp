@@ -50,14 +50,20 @@ void showDialog (DialogComponent& content, juce::Component* centreAround)
     options.resizable = false;
     options.useBottomRightCornerResizer = false;
 
+    const auto contentSize = content.getBounds().withZeroOrigin();
     std::shared_ptr<juce::DialogWindow> window (options.create());
     std::weak_ptr<juce::DialogWindow> weakWindow = window;
     content.onClose = [window] { window->exitModalState (0); };
+
+    // Without a title bar only the content shows, at its own size. The
+    // window was put on the desktop at its first size: it goes back on at
+    // the new one, so the display server never reports the old size later.
+    const auto styleFlags = window->getDesktopWindowStyleFlags();
+    window->removeFromDesktop();
     window->setTitleBarHeight (0);
-    // Without the title bar the window is the content's size exactly.
-    window->setContentComponentSize (content.getWidth(), content.getHeight());
-    if (centreAround != nullptr)
-        window->centreAroundComponent (centreAround, window->getWidth(), window->getHeight());
+    window->setContentComponentSize (contentSize.getWidth(), contentSize.getHeight());
+    window->centreAroundComponent (centreAround, window->getWidth(), window->getHeight());
+    window->addToDesktop (styleFlags);
 
     window->enterModalState (true);
     postModalAnswer (*window, content);
