@@ -12,6 +12,7 @@ namespace Zelo::Vemo::GUI
 namespace
 {
 const std::string updateTitle = "Zelo Board update";
+constexpr int panelCorner = 6;
 
 void setLabelText (juce::Label& label, const std::string& text)
 {
@@ -211,14 +212,20 @@ void BoardUpdate::resized()
 void BoardUpdate::paint (juce::Graphics& g)
 {
     const auto w = getWidth(), h = getHeight();
-    g.setColour (juce::Colour (0xff000000).withAlpha (0.7f));
-    g.fillRect (getLocalBounds());
-
     const auto x = std::min (w, 200);
     const auto y = std::min (h, 75);
-    const juce::Rectangle<float> panel ((float) x, (float) y, (float) (w - x - std::min (w - x, 200)),
-                                        (float) (h - y - std::min (h - y, 75)));
-    paintPopUpPanel (g, panel, 6.0f);
+    const juce::Rectangle<int> panel (x, y, w - x - std::min (w - x, 200), h - y - std::min (h - y, 75));
+
+    // The veil, except where the opaque panel covers it anyway (its rounded
+    // corners keep the veil beneath them).
+    {
+        juce::Graphics::ScopedSaveState unveiled (g);
+        g.excludeClipRegion (panel.reduced (panelCorner, 0));
+        g.excludeClipRegion (panel.reduced (0, panelCorner));
+        g.setColour (juce::Colour (0xff000000).withAlpha (0.7f));
+        g.fillRect (getLocalBounds());
+    }
+    paintPopUpPanel (g, panel.toFloat(), (float) panelCorner);
 
     if (boardPicture != nullptr)
         boardPicture->drawWithin (g, pictureArea, juce::RectanglePlacement::stretchToFit, 1.0f);

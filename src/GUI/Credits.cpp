@@ -50,6 +50,7 @@ Credits::Credits (WorkspacePanels* workspacePanels)
     addAndMakeVisible (*versionLabel);
     addAndMakeVisible (*webAddressLabel);
     backdrop.onClick = [this] { setVisible (false); };
+    backdrop.spare (this, 6);
 }
 
 void Credits::setLogoData (const void* data, size_t size)
@@ -107,6 +108,7 @@ SettingsHome::SettingsHome (WorkspacePanels* workspacePanels, std::shared_ptr<Cr
     addAndMakeVisible (*creditsButton);
     setSize (280, 65 * static_cast<int> (menuButtons.size()) + 15);
     backdrop.onClick = [this] { setVisible (false); };
+    backdrop.spare (this, 10);
     creditsButton->onClick = [this] {
         if (credits != nullptr)
             credits->setVisible (true);

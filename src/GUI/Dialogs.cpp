@@ -9,7 +9,24 @@ namespace Zelo::Vemo::GUI
 void paintPopUpPanel (juce::Graphics& g, juce::Rectangle<float> bounds, float corner)
 {
     g.setColour (juce::Colour (0xff000000));
-    g.fillRoundedRectangle (bounds, corner);
+    // The inside as plain rectangles and only the rounded corners as a path:
+    // the same pixels, without scanning the whole panel's outline shape.
+    const auto across = bounds.reduced (corner, 0.0f), down = bounds.reduced (0.0f, corner);
+    if (across.isEmpty() || down.isEmpty() || bounds.getX() != std::floor (bounds.getX())
+        || bounds.getY() != std::floor (bounds.getY()))
+    {
+        g.fillRoundedRectangle (bounds, corner);
+    }
+    else
+    {
+        g.fillRect (across);
+        g.fillRect (down.withWidth (corner));
+        g.fillRect (down.withLeft (down.getRight() - corner));
+        juce::Graphics::ScopedSaveState corners (g);
+        g.excludeClipRegion (across.getSmallestIntegerContainer());
+        g.excludeClipRegion (down.getSmallestIntegerContainer());
+        g.fillRoundedRectangle (bounds, corner);
+    }
     g.setColour (juce::Colour (0xffffffff));
     g.drawRoundedRectangle (bounds, corner, 1.0f);
 }
@@ -116,7 +133,10 @@ void DialogOkCancel::resized()
     titleLabel->setBounds (0, 20, w, std::max (0, area.getBottom() - 20));
 }
 
-BackdropComponent::BackdropComponent() { setAlpha (0.6f); }
+// The veil is painted at 60 % rather than drawn opaque under a component alpha
+// of 0.6: the pixels are the same, and the framework then needs no
+// window-sized transparency layer for every repaint.
+BackdropComponent::BackdropComponent() { setOpaque (false); }
 
 void BackdropComponent::mouseDown (const juce::MouseEvent&)
 {
@@ -125,7 +145,23 @@ void BackdropComponent::mouseDown (const juce::MouseEvent&)
         call();
 }
 
-void BackdropComponent::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff000000)); }
+void BackdropComponent::spare (juce::Component* popUp, int corner)
+{
+    sparedPopUp = popUp;
+    sparedCorner = corner;
+}
+
+void BackdropComponent::paint (juce::Graphics& g)
+{
+    if (sparedPopUp != nullptr && sparedPopUp->isVisible() && sparedPopUp->getParentComponent() == getParentComponent()
+        && sparedPopUp->getTransform().isIdentity())
+    {
+        const auto panel = sparedPopUp->getBounds() - getPosition();
+        g.excludeClipRegion (panel.reduced (sparedCorner, 0));
+        g.excludeClipRegion (panel.reduced (0, sparedCorner));
+    }
+    g.fillAll (juce::Colour (0xff000000).withAlpha (veilAlpha));
+}
 
 DialogClosable::DialogClosable()
 {
@@ -137,6 +173,7 @@ DialogClosable::DialogClosable()
     closeButton->onClick = [this] { setVisible (false); };
     addAndMakeVisible (*closeButton);
     backdrop.onClick = [this] { setVisible (false); };
+    backdrop.spare (this, 30);
 }
 
 void DialogClosable::setVisible (bool shouldBeVisible)

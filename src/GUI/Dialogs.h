@@ -61,12 +61,22 @@ private:
 class BackdropComponent : public juce::Component
 {
 public:
+    static constexpr float veilAlpha = 0.6f;
+
     BackdropComponent();
 
     std::function<void()> onClick = [] {};
 
+    // The pop-up above this veil, whose opaque panel (rounded by corner)
+    // hides the veil beneath it: that part is not painted.
+    void spare (juce::Component* popUp, int corner);
+
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics& g) override;
+
+private:
+    juce::Component::SafePointer<juce::Component> sparedPopUp;
+    int sparedCorner = 0;
 };
 
 // The frame of a closable in-place pop-up: a rounded black panel with a

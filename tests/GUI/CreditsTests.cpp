@@ -61,6 +61,22 @@ TEST_F (HomeFixture, CreditsLaysOutItsLinesAndShowsTheVersions)
     EXPECT_TRUE (contributors.contains (".\n\n"));
 }
 
+TEST_F (HomeFixture, TheVeilLeavesOutOnlyWhatTheOpaquePanelCovers)
+{
+    credits->setVisible (true);
+    const auto veil = Zelo::Test::paintView (credits->backdrop);
+    const auto page = credits->getBounds().toFloat();
+    EXPECT_EQ (veil.at (page.getCentreX(), page.getCentreY()).getAlpha(), 0) << "not painted under the page";
+    EXPECT_TRUE (Zelo::Test::coloursNear (veil.at (page.getX() + 1, page.getY() + 1), juce::Colour (0x99000000), 1))
+        << "painted under the page's rounded corner";
+    EXPECT_TRUE (Zelo::Test::coloursNear (veil.at (page.getX() - 1, page.getCentreY()), juce::Colour (0x99000000), 1));
+
+    // Together they show the page's black over the veil everywhere inside.
+    const auto both = Zelo::Test::paintView (home);
+    EXPECT_TRUE (Zelo::Test::coloursNear (both.at (page.getCentreX(), page.getY() + 10), juce::Colours::black));
+    EXPECT_TRUE (Zelo::Test::coloursNear (both.at (page.getX() + 0.5f, page.getY() + 0.5f), juce::Colour (0x99000000), 1));
+}
+
 TEST_F (HomeFixture, TheLogoIsDrawnFittedAtItsCentreOrNotAtAll)
 {
     for (float scale : { 1.0f, 2.0f })

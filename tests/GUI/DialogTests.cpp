@@ -89,7 +89,6 @@ TEST (Backdrop, IsASixtyPercentVeilThatTakesClicksEvenWithoutAHandler)
     BackdropComponent backdrop;
     backdrop.setBounds (page.getLocalBounds());
     page.addAndMakeVisible (backdrop);
-    EXPECT_FLOAT_EQ (backdrop.getAlpha(), 0.6f);
     const auto view = Zelo::Test::paintView (page);
     EXPECT_TRUE (Zelo::Test::coloursNear (view.at (50, 50), juce::Colour (0x99000000), 1));
     EXPECT_EQ (Zelo::Test::componentTakingClickAt (page, { 50, 50 }), &backdrop);
