@@ -76,6 +76,11 @@ struct PianoCase
     bool glissando;
 };
 
+void PrintTo (const PianoCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PianoConfiguration : public ::testing::TestWithParam<PianoCase>
 {
 };
@@ -247,7 +252,8 @@ TEST (DrumConfiguration, IgnoresTheInstrumentData)
 TEST (ConfigurationBuilder, AFailedTextLeavesAnEmptyConfigurationWhateverFollows)
 {
     CapturedOutput output;
-    ConfigurationBuilder builder (PadData::drumPadBaseImage);
+    const auto base = ConfigurationBuilder::readBase (PadData::drumPadBaseImage);
+    ConfigurationBuilder builder (base);
     builder.apply ("conflict_sometimes\nd10 1\n");
     builder.apply (PadData::drumPatch);
     EXPECT_TRUE (builder.result().empty());

@@ -42,6 +42,11 @@ struct ReadCase
     bool reads;
 };
 
+void PrintTo (const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 void set (juce::DynamicObject& o, const char* key, const juce::var& value)
 {
     o.setProperty (key, value);

@@ -49,6 +49,11 @@ struct Scenario
     State expected;
 };
 
+void PrintTo (const Scenario& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const Step panel1 = [] (Workspace& w) { w.togglePanel1(); };
 const Step panel2 = [] (Workspace& w) { w.togglePanel2(); };
 const Step panel3 = [] (Workspace& w) { w.togglePanel3(); };

@@ -3,6 +3,9 @@
 // The common frame of every pad's configuration: a copy of the base image with
 // the chosen diff texts applied in order, each against the base. Once a text
 // fails the image is empty and stays so.
+//
+// The base image of each pad is read into the engine's form once and then
+// only read (so any thread may build); the texts are parsed on every build.
 
 #include <array>
 #include <cstdint>
@@ -18,10 +21,12 @@ namespace Zelo::Vemo::Data
 class ConfigurationBuilder
 {
 public:
+    explicit ConfigurationBuilder (const HW::ReprogData& baseImage) : base (baseImage), working (baseImage) {}
+
     template <size_t N>
-    explicit ConfigurationBuilder (const std::array<uint8_t, N>& baseImage)
-        : base (baseImage.data(), baseImage.size()), working (base)
+    static HW::ReprogData readBase (const std::array<uint8_t, N>& image)
     {
+        return HW::ReprogData (image.data(), image.size());
     }
 
     void apply (const std::string& text);
@@ -32,7 +37,7 @@ public:
     std::vector<uint8_t> result() const;
 
 private:
-    HW::ReprogData base;
+    const HW::ReprogData& base;
     HW::ReprogData working;
 };
 

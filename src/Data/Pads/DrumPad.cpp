@@ -16,7 +16,8 @@ juce::Rectangle<float> DrumPad::getRecordArea() const { return { 0.109f, 0.1402f
 
 std::vector<uint8_t> DrumPad::buildConfiguration (const InstrumentData&) const
 {
-    ConfigurationBuilder builder (PadData::drumPadBaseImage);
+    static const auto base = ConfigurationBuilder::readBase (PadData::drumPadBaseImage);
+    ConfigurationBuilder builder (base);
     builder.apply (PadData::drumPatch);
     return builder.result();
 }

@@ -18,7 +18,8 @@ juce::Rectangle<float> GuitarPad::getRecordArea() const { return { 0.0969f, 0.13
 
 std::vector<uint8_t> GuitarPad::buildConfiguration (const InstrumentData& instrumentData) const
 {
-    ConfigurationBuilder builder (PadData::guitarPadBaseImage);
+    static const auto base = ConfigurationBuilder::readBase (PadData::guitarPadBaseImage);
+    ConfigurationBuilder builder (base);
     builder.apply (PadData::guitarStringNumbersPatch);
     if (! isOptionTrue (instrumentData, "glissando"))
         builder.apply (PadData::guitarNoGlissandoPatch);

@@ -18,7 +18,8 @@ juce::Rectangle<float> KeysPad::getRecordArea() const { return { 0.8645f, 0.0613
 
 std::vector<uint8_t> KeysPad::buildConfiguration (const InstrumentData& instrumentData) const
 {
-    ConfigurationBuilder builder (PadData::keysPadBaseImage);
+    static const auto base = ConfigurationBuilder::readBase (PadData::keysPadBaseImage);
+    ConfigurationBuilder builder (base);
     builder.apply (PadData::hostConfigurationPatch);
     if (isOptionTrue (instrumentData, "glissando"))
         builder.apply (PadData::keysGlissandoPatch);

@@ -29,6 +29,15 @@
 //                 drum two blocks of 26 at 273 and 301
 //   all others    00
 //
+// Why this layout: the bytes the board's documentation lists already show a
+// record per key (a flags byte every 20 or 28 bytes, the keys' notes two
+// bytes after their flags, a string's note, number and glissando bytes) and
+// settings text preceded by its length two bytes earlier (keys and guitar).
+// The unlisted bytes continue that pattern (the piano's notes beside its
+// flags, length bytes before the piano's and drum's settings) rather than
+// inventing a second format; the patches never read them, so any consistent
+// choice builds the same configuration bytes at every listed position.
+//
 // Diff texts are generated from the same tables the cursor layouts read
 // (PadTables), so a scale or tuning can only be changed in one place.
 

@@ -17,7 +17,8 @@ juce::Rectangle<float> PianoPad::getRecordArea() const { return { 0.867f, 0.0448
 
 std::vector<uint8_t> PianoPad::buildConfiguration (const InstrumentData& instrumentData) const
 {
-    ConfigurationBuilder builder (PadData::pianoPadBaseImage);
+    static const auto base = ConfigurationBuilder::readBase (PadData::pianoPadBaseImage);
+    ConfigurationBuilder builder (base);
     builder.apply (PadData::hostConfigurationPatch);
     builder.apply (PadData::pianoFlagsPatch);
     if (! isOptionTrue (instrumentData, "glissando"))
