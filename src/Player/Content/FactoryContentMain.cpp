@@ -227,6 +227,7 @@ int run (const juce::File& resources)
     guitar.cutoff = 12000.0f;
     guitar.release = 0.35f;
     guitar.reverbSend = 0.1f;
+    guitar.outputGain = -5.0f;  // its resonant body peaks above the sample's level
 
     SoundSettings synthPluck;
     synthPluck.cutoff = 9000.0f;

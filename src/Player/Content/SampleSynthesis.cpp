@@ -262,7 +262,7 @@ SynthesisedSample makeLoopedWave (int note)
     // less than half a sample over the loop (far below a cent).
     const int loopLength = (int) std::lround (periods * rate / target);
     const double f0 = periods * rate / loopLength;
-    const double beat = rate / loopLength;  // the second voice drifts one cycle per loop
+    const double beat = rate / loopLength;  // the side voices drift one cycle per loop
 
     auto s = makeBuffer (3.0 * loopLength / rate, rate);
     s.baseNote = note;
@@ -279,7 +279,10 @@ SynthesisedSample makeLoopedWave (int note)
         for (int k = 1; k <= 8; ++k)
         {
             value += std::sin (twoPi * f0 * k * t) / (k * k);
-            value += 0.5 * std::sin (twoPi * (f0 * k + beat) * t) / (k * k);
+            // Two quieter voices a drift above and below: a slow chorus
+            // around the note, whose mean pitch stays the note's.
+            value += 0.25 * std::sin (twoPi * (f0 * k + beat) * t) / (k * k);
+            value += 0.25 * std::sin (twoPi * (f0 * k - beat) * t) / (k * k);
         }
         // Swells in over the first loop length, then stays level.
         const double swell = i < loopLength ? 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * i / loopLength) : 1.0;
