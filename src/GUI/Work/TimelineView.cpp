@@ -1,0 +1,574 @@
+#include "GUI/Work/TimelineView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/core.h>
+
+#include "Data/ModuleNames.h"
+#include "Data/Zelo.h"
+#include "GUI/Resources.h"
+#include "ZeLib/Utilities/Drawing.h"
+
+namespace Zelo::Vemo::GUI
+{
+
+namespace
+{
+constexpr int rowsX = 14;
+constexpr int rowsY = 35;
+// Beat lines beyond this many are not drawn: a sequence length the model got
+// wrong must not hang the message thread.
+constexpr double mostBeats = 65536.0;
+
+juce::Colour grey (float x) { return juce::Colour::fromFloatRGBA (x, x, x, 1.0f); }
+
+juce::ColourGradient verticalGradient (juce::Colour ends, std::vector<std::pair<double, juce::Colour>> stops)
+{
+    juce::ColourGradient gradient (ends, 0.0f, 0.0f, ends, 0.0f, 1.0f, false);
+    for (auto& [position, colour] : stops)
+        gradient.addColour (position, colour);
+    return gradient;
+}
+
+float snap (float value, float scale) { return std::floor (value * scale) / scale; }
+} // namespace
+
+juce::Image makeNoteGlowImage()
+{
+    // A white disc of diameter 16 with a halo fading out to a diameter of 32.
+    juce::Image image (juce::Image::ARGB, 56, 56, true);
+    for (int y = 0; y < 56; ++y)
+        for (int x = 0; x < 56; ++x)
+        {
+            const float distance = std::hypot ((float) x + 0.5f - 28.0f, (float) y + 0.5f - 28.0f);
+            float alpha = 0.0f;
+            if (distance <= 8.0f)
+                alpha = 1.0f;
+            else if (distance < 16.0f)
+                alpha = 0.35f * (16.0f - distance) / 8.0f;
+            image.setPixelAt (x, y, juce::Colours::white.withAlpha (alpha));
+        }
+    return image;
+}
+
+juce::Image makeHeadMarkerImage()
+{
+    juce::Image image (juce::Image::ARGB, 20, 16, true);
+    juce::Graphics g (image);
+    juce::Path triangle;
+    triangle.addTriangle (0.0f, 0.0f, 20.0f, 0.0f, 10.0f, 16.0f);
+    g.setColour (juce::Colours::white);
+    g.fillPath (triangle);
+    return image;
+}
+
+TimelineView::TimelineView (Data::Zelo* rootToUse)
+    : root (rootToUse), noteGlow (makeNoteGlowImage()), headMarker (makeHeadMarkerImage()), font (getNormalFont (13))
+{
+    backgroundGradient = verticalGradient (juce::Colour (0xff000000), { { 0.1, juce::Colour (0xff191919) },
+                                                                         { 0.5, juce::Colour (0xff262626) },
+                                                                         { 0.9, juce::Colour (0xff191919) } });
+    barGradient = verticalGradient (juce::Colour (0xff3f3f3f), { { 0.5, juce::Colour (0xffd1d1d1) } });
+    beatGradient = verticalGradient (juce::Colour (0xff3f3f3f), { { 0.5, juce::Colour (0xff969696) } });
+    if (root != nullptr)
+    {
+        tracksConnection = root->getProject()->tracksChanged.connect ([this] { update(); });
+        workspaceConnection = root->getWorkspace()->changed.connect ([this] { update(); });
+    }
+    refreshBeatLines();
+    setOpaque (true);
+}
+
+TimelineView::~TimelineView() = default;
+
+float TimelineView::getPreferredHeight (size_t rows)
+{
+    if (rows <= 2)
+        return 65.0f + 30.0f * (float) rows;
+    return 81.0f + 15.0f * (float) rows;
+}
+
+size_t TimelineView::getRowCount() const
+{
+    if (! shownTrackName.empty())
+        return linkedTrackName.empty() ? 1 : 2;
+    return getTrackCount ? getTrackCount() : 0;
+}
+
+float TimelineView::getRowHeight() const { return getRowCount() <= 2 ? 30.0f : 15.0f; }
+float TimelineView::getRowMargin() const { return getRowCount() <= 2 ? 0.0f : 8.0f; }
+
+juce::Rectangle<int> TimelineView::getRowsArea() const
+{
+    const auto rows = (float) getRowCount();
+    return { rowsX, rowsY, std::max (getWidth() - 2 * rowsX, 0), (int) (rows * getRowHeight() + 2.0f * getRowMargin()) };
+}
+
+bool TimelineView::modelBound() const { return getTrackSequenceState && isRecording && isPlaying; }
+
+void TimelineView::forEachRow (const std::function<void (Data::Track&, size_t, size_t)>& function) const
+{
+    if (! getTrackCount || ! getTrack)
+        return;
+    const size_t count = getTrackCount();
+    auto findNamed = [&] (const std::string& name) -> int64_t {
+        if (name.empty())
+            return -1;
+        for (size_t i = 0; i < count; ++i)
+            if (auto* track = getTrack (i); track != nullptr && track->name == name)
+                return (int64_t) i;
+        return -1;
+    };
+    const int64_t shown = findNamed (shownTrackName);
+    if (shown < 0)
+    {
+        for (size_t i = 0; i < count; ++i)
+            if (auto* track = getTrack (i))
+                function (*track, i, i);
+        return;
+    }
+    const int64_t linked = findNamed (linkedTrackName);
+    size_t row = 0;
+    if (linked >= 0)
+        function (*getTrack ((size_t) linked), (size_t) linked, row++);
+    function (*getTrack ((size_t) shown), (size_t) shown, row);
+}
+
+std::vector<TimelineView::SequenceState> TimelineView::collectSequenceStates() const
+{
+    std::vector<SequenceState> states;
+    if (! getTrackSequenceState)
+        return states;
+    forEachRow ([&] (Data::Track&, size_t index, size_t) {
+        SequenceState state;
+        if (! getTrackSequenceState (index, state.length, state.empty, state.position))
+            state = {};
+        if (! std::isfinite (state.length) || state.length < 0.0)
+            state.length = 0.0;
+        if (! std::isfinite (state.position))
+            state.position = 0.0f;
+        state.position = std::clamp (state.position, 0.0f, 1.0f);
+        states.push_back (state);
+    });
+    return states;
+}
+
+double TimelineView::timelineLengthOf (const std::vector<SequenceState>& states)
+{
+    double length = 0.0;
+    for (const auto& state : states)
+        length = std::max (length, state.length);
+    return length > 0.0 ? std::min (length, mostBeats) : 16.0;
+}
+
+double TimelineView::getTimelineLength() const { return timelineLengthOf (collectSequenceStates()); }
+
+uint32_t TimelineView::barAt (int x) const
+{
+    const int bars = (int) (getTimelineLength() * 0.25);
+    const int span = getWidth() - 2 * rowsX;
+    if (span <= 0 || bars <= 0)
+        return 0;
+    const int bar = (int) ((int64_t) (x - rowsX) * bars / span);
+    return (uint32_t) std::clamp (bar, 0, bars);
+}
+
+int TimelineView::getLitBeat (double length) const
+{
+    const int64_t p = (int64_t) beatBar * 4 + beatInBar;
+    uint32_t start = 0, bars = 0;
+    if (getLoopRegion)
+        getLoopRegion (start, bars);
+    if (bars != 0)
+    {
+        const int64_t span = (int64_t) bars * 4;
+        return (int) ((int64_t) start * 4 + ((p % span) + span) % span);
+    }
+    // A timeline shorter than one beat has no beat to light.
+    const auto beats = (int64_t) length;
+    if (beats <= 0)
+        return -1;
+    return (int) (((p % beats) + beats) % beats);
+}
+
+void TimelineView::update()
+{
+    if (! modelBound())
+        return;
+    playedMarkers.clear();
+    noteMarkers.clear();
+    ghostMarkers.clear();
+    const float s = ZeLib::Utilities::getMainDisplayScale();
+    forEachRow ([&] (Data::Track& track, size_t, size_t) {
+        const juce::Colour c (Data::colorFromIndex ((int) track.colour));
+        const juce::Colour fill = track.locked ? juce::Colour (0xff000000) : c;
+        const juce::Colour stroke = track.locked ? c : juce::Colour (0xffffffff);
+        const int side = std::max (1, (int) (12.0f * s));
+        juce::Image note (juce::Image::ARGB, side, side, true);
+        {
+            juce::Graphics g (note);
+            g.setColour (fill);
+            g.fillEllipse (2.0f * s, 2.0f * s, 8.0f * s, 8.0f * s);
+            g.setColour (stroke);
+            g.drawEllipse (2.0f * s, 2.0f * s, 8.0f * s, 8.0f * s, s);
+        }
+        juce::Image ghost (juce::Image::ARGB, side, side, true);
+        {
+            juce::Graphics g (ghost);
+            g.setColour (stroke.withAlpha ((juce::uint8) 0x4c));
+            g.fillEllipse (2.0f * s, 2.0f * s, 8.0f * s, 8.0f * s);
+        }
+        juce::Image played (juce::Image::ARGB, noteGlow.getWidth(), noteGlow.getHeight(), true);
+        {
+            juce::Graphics g (played);
+            g.setColour (stroke);
+            g.drawImageAt (noteGlow, 0, 0, true);
+        }
+        noteMarkers.push_back (note);
+        ghostMarkers.push_back (ghost);
+        playedMarkers.push_back (played);
+    });
+    repaint();
+}
+
+void TimelineView::showTrack (int index)
+{
+    shownTrackName.clear();
+    linkedTrackName.clear();
+    const size_t count = getTrackCount ? getTrackCount() : 0;
+    if (index >= 0 && (size_t) index < count && getTrack)
+        if (auto* track = getTrack ((size_t) index))
+        {
+            shownTrackName = track->name;
+            if (auto linked = track->linkedTrack())
+                linkedTrackName = linked->name;
+        }
+    update();
+}
+
+void TimelineView::lightBeat (int bar, int beat)
+{
+    beatBar = bar - 1;
+    beatInBar = beat - 1;
+    beatJustLit = true;
+    if (beatLevel != 1.0f)
+    {
+        beatLevel = 1.0f;
+        refreshBeatLines();
+    }
+}
+
+void TimelineView::decayBeat()
+{
+    if (beatJustLit)
+    {
+        beatJustLit = false;
+        return;
+    }
+    const float level = std::max (beatLevel - 0.1f, 0.0f);
+    if (level != beatLevel)
+    {
+        beatLevel = level;
+        refreshBeatLines();
+    }
+}
+
+void TimelineView::refreshBeatLines()
+{
+    const float v = beatLevel;
+    const juce::Colour ends = grey ((1.0f - v) * 63.0f / 255.0f + v * 127.0f / 255.0f);
+    litBarGradient = verticalGradient (ends, { { 0.5, grey ((1.0f - v) * 209.0f / 255.0f + v) } });
+    litBeatGradient = verticalGradient (ends, { { 0.5, grey ((1.0f - v) * 150.0f / 255.0f + v) } });
+    const int height = getRowsArea().getHeight();
+    if (getRowCount() > 0 && height > 0)
+    {
+        litBarLine = makeGradientColumn (1.0f, height, litBarGradient);
+        litBeatLine = makeGradientColumn (0.5f, height, litBeatGradient);
+    }
+}
+
+juce::Image TimelineView::makeGradientColumn (float coverage, int height, juce::ColourGradient gradient) const
+{
+    juce::Image column (juce::Image::ARGB, 1, std::max (height, 1), true);
+    juce::Graphics g (column);
+    gradient.point1 = { 0.0f, 0.0f };
+    gradient.point2 = { 0.0f, (float) height };
+    g.setGradientFill (gradient);
+    g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, coverage, (float) height));
+    return column;
+}
+
+void TimelineView::resized()
+{
+    const auto rows = getRowsArea();
+    if (! modelBound() || rows.isEmpty())
+        return;
+    const float s = ZeLib::Utilities::getMainDisplayScale();
+    rowsBackground = juce::Image (juce::Image::ARGB, std::max (1, (int) ((float) getWidth() * s)),
+                                  std::max (1, (int) ((float) getHeight() * s)), true);
+    {
+        juce::Graphics g (rowsBackground);
+        auto gradient = backgroundGradient;
+        gradient.point1 = { 0.0f, 0.0f };
+        gradient.point2 = { 0.0f, (float) getHeight() * s };
+        g.setGradientFill (gradient);
+        g.fillAll();
+    }
+    barLine = makeGradientColumn (1.0f, rows.getHeight(), barGradient);
+    beatLine = makeGradientColumn (0.5f, rows.getHeight(), beatGradient);
+    litBarLine = makeGradientColumn (1.0f, rows.getHeight(), litBarGradient);
+    litBeatLine = makeGradientColumn (0.5f, rows.getHeight(), litBeatGradient);
+}
+
+float TimelineView::barX (double bars, double length, juce::Rectangle<int> rows) const
+{
+    return (float) rows.getX() + (float) (rows.getWidth() * bars * 4.0 / length);
+}
+
+void TimelineView::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff000000));
+    if (! modelBound() || ! getParts || ! getLoopRegion)
+        return;
+    decayBeat();
+    const auto states = collectSequenceStates();
+    const double length = timelineLengthOf (states);
+    const auto rows = getRowsArea();
+    if (rowsBackground.isValid())
+        ZeLib::Utilities::drawImageAt (g, rowsBackground, { (float) rowsX, (float) rowsY });
+
+    const float rowHeight = getRowHeight();
+    const float top = (float) rowsY + getRowMargin();
+    const float rowWidth = (float) (getWidth() - 2 * rowsX);
+    forEachRow ([&] (Data::Track& track, size_t, size_t row) {
+        if (! track.locked && rowWidth > 0.0f)
+        {
+            g.setColour (juce::Colour (Data::colorFromIndex ((int) track.colour)));
+            g.fillRect (juce::Rectangle<float> ((float) rowsX, top + rowHeight * (float) row, rowWidth, rowHeight));
+        }
+    });
+
+    drawBeatLines (g, length, rows);
+
+    if (rowWidth > 0.0f)
+        forEachRow ([&] (Data::Track& track, size_t, size_t row) {
+            if (row < states.size())
+                drawRow (g, track, row, { (float) rowsX, top + rowHeight * (float) row, rowWidth, rowHeight }, states[row],
+                         length);
+        });
+
+    drawPlayHead (g, states, length, rows);
+    const auto parts = getParts();
+    if (parts.empty())
+        drawLoopRegion (g, length, rows);
+    else
+        drawParts (g, parts, length, rows);
+}
+
+void TimelineView::drawBeatLines (juce::Graphics& g, double length, juce::Rectangle<int> rows)
+{
+    const int lit = getLitBeat (length);
+    const bool haveLines = barLine.isValid() && rows.getHeight() > 0 && getRowCount() > 0;
+    const int numberEvery = std::max (1, (int) length / 32);
+    g.setFont (font);
+    for (int i = 0; (double) i <= length; ++i)
+    {
+        const int x = (int) ((double) rows.getX() + i * (double) rows.getWidth() / length);
+        const bool isBar = i % 4 == 0;
+        if (haveLines)
+        {
+            const auto& line = isBar ? (i == lit ? litBarLine : barLine) : (i == lit ? litBeatLine : beatLine);
+            g.drawImageAt (line, x, rows.getY());
+        }
+        if (isBar && (double) i < length && (i / 4) % numberEvery == 0)
+        {
+            g.setColour (juce::Colours::white);
+            g.drawText (fmt::format ("{}", i / 4 + 1), juce::Rectangle<int> (x, 20, 16, 13), juce::Justification::centred,
+                        true);
+        }
+    }
+}
+
+void TimelineView::drawRow (juce::Graphics& g, Data::Track& track, size_t row, juce::Rectangle<float> r,
+                            const SequenceState& state, double length)
+{
+    const float sw = (float) (r.getWidth() * state.length / length);
+    const float d = sw * state.position;
+    const juce::Colour c (Data::colorFromIndex ((int) track.colour));
+    if (sw > 0.0f && ! state.empty)
+    {
+        const int x0 = (int) (r.getX() + 1.0f);
+        const int ym = (int) (r.getY() + r.getHeight() / 2.0f);
+        const int xe = (int) ((float) x0 + sw);
+        const int xh = (int) ((float) x0 + d - 1.0f);
+        g.setColour (track.locked ? c : juce::Colours::white);
+        if (d > 0.0f)
+            g.drawLine ((float) x0, (float) ym, (float) xh, (float) ym, 1.0f);
+        g.drawLine ((float) xh, (float) ym, (float) xe, (float) ym, 0.5f);
+    }
+    if (row < noteMarkers.size())
+    {
+        if (! shownTrackName.empty() && track.quantizationLevel > 0.0f && track.clip != nullptr)
+            drawNotes (g, *track.clip, r, length, d, ghostMarkers[row], nullptr);
+        if (track.quantizedClip != nullptr)
+            drawNotes (g, *track.quantizedClip, r, length, d, noteMarkers[row], &playedMarkers[row]);
+    }
+    if (d > 0.0f && track.armed && isRecording())
+    {
+        g.setColour (juce::Colour (0x38ff0000));
+        g.fillRect (juce::Rectangle<float> (r.getX(), r.getY(), d, r.getHeight()));
+    }
+}
+
+void TimelineView::drawNotes (juce::Graphics& g, const Data::Clip& clip, juce::Rectangle<float> r, double length,
+                              float played, const juce::Image& unplayedMarker, const juce::Image* playedMarker)
+{
+    const auto& events = clip.events;
+    auto isNote = [] (const Data::ClipEvent& event) {
+        return ! event.message.empty() && (event.message[0] & 0xf0) == 0x90;
+    };
+    auto xOf = [&] (const Data::ClipEvent& event) { return (float) (r.getWidth() * event.timestamp / length); };
+    float last = -9.0f;
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        if (! isNote (events[i]))
+            continue;
+        const float x = xOf (events[i]);
+        if (! std::isfinite (x) || x < last + 9.0f)
+            continue;
+        if (x >= r.getWidth())
+            break;
+        const bool isPlayed = played > x && playedMarker != nullptr;
+        const auto& marker = isPlayed ? *playedMarker : unplayedMarker;
+        size_t next = i + 1;
+        while (next < events.size() && ! isNote (events[next]))
+            ++next;
+        if (next < events.size() && xOf (events[next]) < x + 9.0f)
+            drawNoteMarker (g, x + 3.0f, r, marker, isPlayed);
+        drawNoteMarker (g, x, r, marker, isPlayed);
+        last = x;
+    }
+}
+
+void TimelineView::drawNoteMarker (juce::Graphics& g, float x, juce::Rectangle<float> r, const juce::Image& marker,
+                                   bool played)
+{
+    const float s = ZeLib::Utilities::getMainDisplayScale();
+    const float cx = snap ((float) rowsX + x, s);
+    const float cy = snap (r.getY() + r.getHeight() / 2.0f, s);
+    if (! played)
+    {
+        ZeLib::Utilities::drawImageAt (g, marker, { cx - 6.0f, cy - 6.0f });
+        return;
+    }
+    const float side = (float) marker.getWidth() / 2.0f;
+    g.drawImage (marker, juce::Rectangle<float> (cx - side / 2.0f, cy - side / 2.0f, side, side));
+}
+
+void TimelineView::drawPlayHead (juce::Graphics& g, const std::vector<SequenceState>& states, double length,
+                                 juce::Rectangle<int> rows)
+{
+    if (states.empty() || ! (isPlaying() || isRecording()))
+        return;
+    const auto& first = states.front();
+    const float x = (float) rows.getX() + (float) (first.position * first.length * rows.getWidth() / length);
+    g.setColour (juce::Colours::white);
+    g.fillRoundedRectangle (x - 0.75f, (float) rows.getY(), 1.5f, (float) rows.getHeight(), 1.0f);
+    g.drawImage (headMarker, juce::Rectangle<float> (x - 5.0f, (float) rows.getY(), 10.0f, 9.0f));
+}
+
+void TimelineView::drawLoopRegion (juce::Graphics& g, double length, juce::Rectangle<int> rows)
+{
+    uint32_t start = 0, bars = 0;
+    getLoopRegion (start, bars);
+    auto outline = [&] (uint32_t from, uint32_t count, juce::Colour colour) {
+        const float x = barX (from, length, rows);
+        const float w = barX ((double) from + count, length, rows) - x;
+        g.setColour (colour);
+        g.drawRoundedRectangle (x, (float) rows.getY(), w, (float) rows.getHeight(), 5.0f, 1.0f);
+    };
+    if (bars != 0)
+        outline (start, bars, juce::Colours::white);
+    if (dragging)
+    {
+        const uint32_t lo = std::min (dragStartBar, dragBar), hi = std::max (dragStartBar, dragBar);
+        const uint32_t n = hi - lo + 1;
+        const bool insideRegion = bars != 0 && lo >= start && lo < start + bars;
+        if (! (n == 1 && insideRegion))
+            outline (lo, n, juce::Colour (0xff808080));
+    }
+}
+
+void TimelineView::drawParts (juce::Graphics& g, const std::vector<Data::Part>& parts, double length,
+                              juce::Rectangle<int> rows)
+{
+    uint32_t start = 0, bars = 0;
+    getLoopRegion (start, bars);
+    g.setFont (font);
+    uint32_t first = 0;
+    for (const auto& part : parts)
+    {
+        const auto count = (uint32_t) std::max (part.bars, 1);
+        const float x = barX (first, length, rows);
+        const float w = barX ((double) first + count, length, rows) - x;
+        const bool looped = first == start && count == bars;
+        g.setColour (looped ? juce::Colours::white : juce::Colour (0xff808080));
+        g.drawRoundedRectangle (x, 0.0f, w, (float) rows.getBottom(), 5.0f, 1.0f);
+        g.setColour (juce::Colours::white);
+        g.drawText (part.name, juce::Rectangle<float> (x, 0.0f, w, 18.0f), juce::Justification::centredBottom, true);
+        first += count;
+    }
+}
+
+void TimelineView::mouseDown (const juce::MouseEvent& e)
+{
+    if (! getParts || ! getParts().empty())
+        return;
+    dragBar = dragStartBar = barAt (e.x);
+    dragging = true;
+}
+
+void TimelineView::mouseDrag (const juce::MouseEvent& e)
+{
+    if (getParts && getParts().empty())
+        dragBar = barAt (e.x);
+}
+
+void TimelineView::mouseUp (const juce::MouseEvent& e)
+{
+    if (! getParts || ! getLoopRegion || ! setLoopRegion)
+        return;
+    const auto parts = getParts();
+    uint32_t start = 0, bars = 0;
+    getLoopRegion (start, bars);
+    const uint32_t bar = barAt (e.x);
+    if (parts.empty())
+    {
+        dragBar = bar;
+        dragging = false;
+        const uint32_t lo = std::min (dragStartBar, dragBar), hi = std::max (dragStartBar, dragBar);
+        uint32_t newLength = hi - lo + 1;
+        uint32_t newStart = lo;
+        if (lo == hi && bars != 0 && start <= lo && lo < start + bars)
+            newStart = newLength = 0;
+        setLoopRegion (newStart, newLength);
+        return;
+    }
+    uint32_t first = 0;
+    for (const auto& part : parts)
+    {
+        const auto count = (uint32_t) std::max (part.bars, 1);
+        if (first <= bar && bar < first + count)
+        {
+            if (first == start && count == bars)
+                setLoopRegion (0, 0);
+            else
+                setLoopRegion (first, count);
+            return;
+        }
+        first += count;
+    }
+}
+
+} // namespace Zelo::Vemo::GUI
