@@ -147,12 +147,13 @@ TEST (ComponentAnimator, ListedComponentsEachGetTheKeyframes)
 {
     SteppedAnimator a;
     auto first = makeComponent();
-    auto second = makeComponent();
+    auto second = std::make_shared<juce::Label>(); // owners hold their own component types
+    second->setVisible (true);
     a.animator.addVisibility ({ first, second }, { { 0, false } });
     a.animator.addAlpha ({ first, second }, { { 0, 0.5 } });
     a.start();
     a.tickAt (0);
-    for (const auto& c : { first, second })
+    for (const juce::Component* c : { first.get(), static_cast<juce::Component*> (second.get()) })
     {
         EXPECT_FALSE (c->isVisible());
         EXPECT_NEAR (c->getAlpha(), 0.5f, 0.005f);
