@@ -18,13 +18,16 @@ const std::string gearIcon = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox=
                              R"(<path d="M12 1v4M12 19v4M1 12h4M19 12h4M4.2 4.2l2.8 2.8M17 17l2.8 2.8M4.2 19.8l2.8-2.8M17 7l2.8-2.8")"
                              R"( stroke="#ffffff" stroke-width="2" stroke-linecap="round"/></svg>)";
 
-// A page of 30 circular buttons, 80 x 80 each in rows of six, half of them on;
-// every other one shows an icon, the rest a short text.
+// A page of 30 circular buttons, 60 x 60 each (the size of the views' menu
+// entries) in rows of six, half of them on; every other one shows an icon, the
+// rest a short text.
 struct ButtonPage
 {
+    static constexpr int buttonSize = 60;
+
     explicit ButtonPage (float displayScale) : scale (displayScale)
     {
-        page.setSize (6 * 80, 5 * 80);
+        page.setSize (6 * buttonSize, 5 * buttonSize);
         for (int i = 0; i < 30; ++i)
         {
             auto button = std::make_shared<CircularButton>();
@@ -41,7 +44,7 @@ struct ButtonPage
             }
             button->setColour (juce::Colour (0xff60c5b4));
             page.addAndMakeVisible (*button);
-            button->setBounds ((i % 6) * 80, (i / 6) * 80, 80, 80);
+            button->setBounds ((i % 6) * buttonSize, (i / 6) * buttonSize, buttonSize, buttonSize);
             buttons.push_back (button);
         }
         canvas = juce::Image (juce::Image::ARGB,
