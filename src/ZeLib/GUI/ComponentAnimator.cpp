@@ -129,7 +129,10 @@ bool ComponentAnimator::advance()
     const std::weak_ptr<bool> stillAlive = alive;
 
     const double elapsed = running ? clock() - startTime : 1000.0;
-    const double now = running ? std::floor (elapsed * 1000.0) : std::numeric_limits<double>::infinity();
+    // Whole milliseconds; the guard keeps a time that is exactly a keyframe's
+    // (570 ms read as 0.57 s) from being floored to the millisecond before.
+    constexpr double roundingGuardMs = 1.0e-6;
+    const double now = running ? std::floor (elapsed * 1000.0 + roundingGuardMs) : std::numeric_limits<double>::infinity();
 
     // Applying a keyframe calls into the component, which may come back here
     // (a visibility change that stops the animator): walk over a copy of the
