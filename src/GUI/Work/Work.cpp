@@ -11,10 +11,16 @@ namespace Zelo::Vemo::GUI
 namespace
 {
 // The overlay that dims the page behind an open panel.
+// Its clicks go to the page, which closes the open panel.
 class BlackComponent : public juce::Component
 {
 public:
+    explicit BlackComponent (Work& pageToUse) : page (pageToUse) {}
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff000000)); }
+    void mouseDown (const juce::MouseEvent& e) override { page.mouseDown (e); }
+
+private:
+    Work& page;
 };
 
 juce::AffineTransform scaleAbout (float s, juce::Point<float> c)
@@ -23,20 +29,14 @@ juce::AffineTransform scaleAbout (float s, juce::Point<float> c)
 }
 } // namespace
 
-void Work::CreditsPanel::togglePanel1()
-{
-    if (root != nullptr)
-        root->getWorkspace()->togglePanel1();
-}
-
 Work::Work (Data::Zelo* rootToUse, ZeLib::Utilities::ComponentAnimator::Clock animationClock)
-    : root (rootToUse), creditsPanel (rootToUse), blackOverlay (std::make_shared<BlackComponent>()),
+    : root (rootToUse), blackOverlay (std::make_shared<BlackComponent> (*this)),
       animator (animationClock ? std::move (animationClock)
                                : ZeLib::Utilities::ComponentAnimator::Clock ([] {
                                      return juce::Time::getMillisecondCounterHiRes() / 1000.0;
                                  }))
 {
-    credits = std::make_shared<Credits> (&creditsPanel);
+    credits = std::make_shared<Credits> (root != nullptr ? root->getWorkspace().get() : nullptr);
     mixer = std::make_shared<Mixer> (root);
     playButton = std::make_shared<PlayButton>();
     recordButton = std::make_shared<RecordButton>();
@@ -78,7 +78,6 @@ Work::Work (Data::Zelo* rootToUse, ZeLib::Utilities::ComponentAnimator::Clock an
         addChildComponent (*view);
 
     blackOverlay->setAlpha (0.4f);
-    blackOverlay->addMouseListener (this, true);
 
     if (root != nullptr)
     {
@@ -132,7 +131,6 @@ Work::~Work()
     while (! subscriptions.empty())
         subscriptions.pop_back();
     animator.stop();
-    blackOverlay->removeMouseListener (this);
 }
 
 void Work::resized()

@@ -22,7 +22,6 @@
 #include "GUI/Buttons.h"
 #include "GUI/Credits.h"
 #include "GUI/IconButtons.h"
-#include "GUI/ModelServices.h"
 #include "GUI/Work/ClipLengthPieView.h"
 #include "GUI/Work/Focus.h"
 #include "GUI/Work/Mixer.h"
@@ -99,24 +98,12 @@ public:
     std::shared_ptr<Focus> focus;
 
 private:
-    // Lets the credits page close itself through the workspace.
-    class CreditsPanel : public WorkspacePanels
-    {
-    public:
-        explicit CreditsPanel (Data::Zelo* rootToUse) : root (rootToUse) {}
-        void togglePanel1() override;
-
-    private:
-        Data::Zelo* root;
-    };
-
     Data::Track* track (int64_t index) const;
     std::shared_ptr<juce::Component> makeTrackPicture (const Data::Track& track, juce::Colour colour) const;
     void hideOverlay();
     void animateScale (const std::vector<std::shared_ptr<juce::Component>>& group, bool target);
 
     Data::Zelo* root;
-    CreditsPanel creditsPanel;
     int64_t selectedTrack = -1;
     std::vector<std::vector<std::string>> optionRows;
     std::shared_ptr<juce::Component> blackOverlay;

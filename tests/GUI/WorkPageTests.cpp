@@ -1,0 +1,304 @@
+// The work page on the real project: what each pane shows, the animation
+// between the overview and a track, the handlers of a track's presets and
+// options, clicks outside open panels, the tracks pie and the playing
+// surface fed by the simulated board through the player.
+
+#include <cfloat>
+
+#include <gtest/gtest.h>
+
+#include "Data/Pads/Pad.h"
+#include "GUI/Work/Work.h"
+#include "HW/Simulator/SimulatedBoard.h"
+#include "WorkTestSupport.h"
+
+namespace Zelo::Vemo::GUI::Test
+{
+namespace
+{
+
+using ::Zelo::Test::clickAt;
+using ::Zelo::Test::coloursNear;
+using ::Zelo::Test::paintView;
+
+class WorkPage : public WorkFixture
+{
+protected:
+    void SetUp() override
+    {
+        WorkFixture::SetUp();
+        page = std::make_unique<Work> (root.get(), [this] { return clockSeconds; });
+        page->setBounds (0, 0, 1024, 768);
+        page->setVisible (true);
+    }
+    void TearDown() override
+    {
+        page.reset();
+        WorkFixture::TearDown();
+    }
+
+    void settle()
+    {
+        page->getAnimator().stop();
+        drain();
+    }
+
+    double clockSeconds = 0.0;
+    std::unique_ptr<Work> page;
+};
+
+TEST_F (WorkPage, StartsInTheOverviewLook)
+{
+    EXPECT_TRUE (page->timeline->isVisible());
+    EXPECT_TRUE (page->tracksPie->isVisible());
+    EXPECT_TRUE (page->playButton->isVisible());
+    EXPECT_TRUE (page->recordButton->isVisible());
+    for (juce::Component* hidden : { (juce::Component*) page->focus.get(), (juce::Component*) page->presetSelector.get(),
+                                     (juce::Component*) page->optionSelector.get(), (juce::Component*) page->mixer.get(),
+                                     (juce::Component*) page->quantizeButton.get(), &page->getBlackOverlay() })
+        EXPECT_FALSE (hidden->isVisible());
+    // Transport buttons centred in the pie's band: T = 65 without tracks.
+    const int y = (int) ((768 - 16 - 65) * 0.5 + 65 - 30);
+    EXPECT_EQ (page->playButton->getBounds(), juce::Rectangle<int> (512 - 68, y, 60, 60));
+    EXPECT_EQ (page->recordButton->getBounds(), juce::Rectangle<int> (512 + 8, y, 60, 60));
+}
+
+TEST_F (WorkPage, SelectingATrackAnimatesFromThePieToThePlayingSurface)
+{
+    addModuleTrack (Data::Module::VemoTonvex, 2);
+    page->resized();
+    page->selectTrack (0);
+    EXPECT_EQ (workspace().getPane(), 0);
+    EXPECT_TRUE (workspace().getPaneFlag());
+    ASSERT_EQ (page->getOptionRows().size(), 2u); // root note and scale
+    EXPECT_EQ (page->optionSelector->getCentreComponent(), page->innerOptionSelector);
+
+    // Halfway through the shrink the pie is nearly gone; the surface appears at 300 ms.
+    clockSeconds = 0.15;
+    page->getAnimator().timerCallback();
+    EXPECT_LT (page->tracksPie->getTransform().mat00, 0.9f);
+    EXPECT_GT (page->tracksPie->getTransform().mat00, 0.1f);
+    EXPECT_FALSE (page->focus->isVisible());
+    clockSeconds = 0.31;
+    page->getAnimator().timerCallback();
+    page->getAnimator().timerCallback();
+    EXPECT_TRUE (page->focus->isVisible());
+    EXPECT_FALSE (page->tracksPie->isVisible());
+    EXPECT_TRUE (page->quantizeButton->isVisible());
+    settle();
+    EXPECT_EQ (page->focus->getTransform().mat00, 1.0f);
+    EXPECT_EQ (page->timeline->getRowCount(), 1u);
+    EXPECT_EQ (page->timeline->getX(), 76); // room for the quantize button
+    EXPECT_EQ (page->focus->getTrackName(), project().tracks[0]->name);
+
+    // Inside one mode the views switch at once.
+    workspace().setPane (1);
+    EXPECT_TRUE (page->presetSelector->isVisible());
+    EXPECT_FALSE (page->focus->isVisible());
+}
+
+TEST_F (WorkPage, ATemplatesFollowerIsFoundByItsLinkNotByItsPosition)
+{
+    auto templateTrack = addModuleTrack (Data::Module::VemoKeys, 1);
+    addModuleTrack (Data::Module::VemoPads, 2);
+    auto follower = addModuleTrack (Data::Module::VemoKeys, 3);
+    follower->link (templateTrack); // the follower stands two places after its template
+    page->selectTrack (0);
+    EXPECT_EQ (page->getSelectedTrack(), 2);
+    EXPECT_EQ (page->focus->getTrackName(), follower->name);
+    EXPECT_EQ (page->focus->getLinkedTrackName(), templateTrack->name);
+}
+
+TEST_F (WorkPage, OptionsStoreTheirValueAndChoicesOutOfRangeAreIgnored)
+{
+    auto track = addModuleTrack (Data::Module::VemoLirado, 1); // one option: tuning
+    page->selectTrack (0);
+    ASSERT_EQ (page->getOptionRows().size(), 1u);
+    const auto& option = Data::createPad (Data::Module::VemoLirado)->getOptions()[0];
+    ASSERT_GE (option.values.size(), 2u);
+    page->setTrackOption (0, 1);
+    EXPECT_EQ (track->userOptions.at (option.name), option.values[1].first);
+    EXPECT_EQ (page->getOptionIndex (0), 1u);
+    const auto before = track->userOptions;
+    const std::pair<size_t, size_t> outside[] = { { 1, 0 }, { 7, 1 }, { 0, option.values.size() }, { 0, (size_t) -1 } };
+    for (const auto& [row, column] : outside)
+    {
+        page->setTrackOption (row, column);
+        EXPECT_EQ (track->userOptions, before) << row << "," << column;
+    }
+}
+
+TEST_F (WorkPage, PresetPagesHoldTenAndThePageOfTheTracksPresetOpens)
+{
+    addModuleTrack (Data::Module::VemoKeys, 1);
+    page->selectTrack (0);
+    const auto& names = page->getPresetNames();
+    ASSERT_FALSE (names.empty());
+    EXPECT_EQ (page->getPresetPage(), (size_t) page->getCurrentPreset() / 10);
+    EXPECT_EQ (page->presetSelector->getItems().size(), std::min<size_t> (10, names.size() - page->getPresetPage() * 10));
+    page->showPresetPage (99, true);
+    EXPECT_EQ (page->getPresetPage(), page->presetPageCount() - 1);
+    EXPECT_FALSE (page->nextPageButton->isVisible());
+    page->presetSelected (99); // not on the page: ignored
+    EXPECT_EQ (project().tracks[0]->instrument, names[(size_t) page->getCurrentPreset()]);
+}
+
+TEST_F (WorkPage, AClickOutsideAnOpenPanelClosesItAndNeverReachesWhatLiesBeneath)
+{
+    addModuleTrack (Data::Module::VemoPads, 1);
+    page->resized();
+    workspace().togglePanel2();
+    EXPECT_TRUE (page->mixer->isVisible());
+    EXPECT_TRUE (page->getBlackOverlay().isVisible());
+    EXPECT_EQ (page->mixer->getBounds(), juce::Rectangle<int> (15, 768 - 527, 92 + 191, 512));
+    clickAt (*page, { 500, 40 }); // on the timeline, under the overlay
+    EXPECT_FALSE (workspace().isPanel2Open());
+    EXPECT_FALSE (page->getBlackOverlay().isVisible());
+    uint32_t start = 0, length = 0;
+    project().getLoopRegion (start, length);
+    EXPECT_EQ (length, 0u);
+
+    // Settings: a click on the clip-length pie beside it keeps it open.
+    workspace().togglePanel3();
+    workspace().setSelection (1);
+    ASSERT_TRUE (page->selectionViews.at (1)->isVisible());
+    clickAt (*page, { 400, 100 });
+    EXPECT_TRUE (workspace().isPanel3Open());
+    clickAt (*page, { 800, 600 });
+    EXPECT_FALSE (workspace().isPanel3Open());
+    EXPECT_EQ (workspace().getSelection(), 0);
+    EXPECT_FALSE (page->selectionViews.at (1)->isVisible());
+}
+
+TEST_F (WorkPage, PlayOnlyHidesRecordAndCentresPlayWhileTheCountInShowsOnRecord)
+{
+    project().setPlayOnly (true);
+    drain();
+    EXPECT_FALSE (page->recordButton->isVisible());
+    EXPECT_EQ (page->playButton->getX(), 512 - 30);
+
+    page->songPositionDidChange (0, 3, 0);
+    EXPECT_EQ (page->recordButton->getCountInText(), "3");
+    EXPECT_EQ (page->timeline->getBeatLevel(), 1.0f);
+    page->timeline->decayBeat();
+    page->timeline->decayBeat();
+    page->songPositionDidChange (1, 3, 1); // the same beat: not lit again
+    EXPECT_LT (page->timeline->getBeatLevel(), 1.0f);
+    EXPECT_EQ (page->recordButton->getCountInText(), "");
+}
+
+TEST_F (WorkPage, TheTracksPieShowsEveryTrackAndAnEntryWithoutATrackShowsNothing)
+{
+    for (int colour : { 1, 5, 9 })
+        addModuleTrack (Data::Module::VemoPads, colour);
+    project().tracksChanged();
+    auto& pie = *page->tracksPie;
+    ASSERT_EQ (pie.getPieView().getItemCount(), 3u);
+    auto painted = paintView (pie);
+    const auto centre = pie.getLocalBounds().getCentre().toFloat();
+    const float outer = std::min (pie.getWidth(), pie.getHeight()) / 2.0f - 20.0f;
+    // The outlines of the three slices, in their colours, at 90, 210 and 330 degrees.
+    const std::pair<float, int> slices[] = { { 90.0f, 1 }, { 210.0f, 5 }, { 330.0f, 9 } };
+    for (const auto& [degrees, colour] : slices)
+    {
+        const float a = degrees * juce::MathConstants<float>::pi / 180.0f;
+        const float r = outer - 3.0f; // inside the 6-pixel... or centred 2-pixel outline
+        const auto point = centre + juce::Point<float> (r * std::cos (a), -r * std::sin (a));
+        const float rd = outer;
+        const auto edge = centre + juce::Point<float> (rd * std::cos (a), -rd * std::sin (a));
+        EXPECT_TRUE (coloursNear (painted.at (edge.x, edge.y), juce::Colour (Data::colorFromIndex (colour)), 60)
+                     || coloursNear (painted.at (point.x, point.y), juce::Colour (Data::colorFromIndex (colour)), 60))
+            << degrees;
+    }
+
+    TrackPieItem orphan (root.get());
+    orphan.setBounds (pie.getLocalBounds());
+    orphan.setIndex (0, 1);
+    orphan.setTrack (7);
+    EXPECT_FALSE (orphan.hitTest ((int) centre.x, (int) (centre.y - outer + 10.0f)));
+    EXPECT_FALSE (orphan.clipButton->isVisible());
+    EXPECT_TRUE (paintView (orphan).boundsOfAllBut (juce::Colours::transparentBlack).isEmpty());
+}
+
+TEST_F (WorkPage, APlayedNoteLightsTheCursorOnThePictureWhereTheLayoutPutsIt)
+{
+    HW::Simulator::SimulatedBoard board (*backend);
+    HW::Simulator::ModuleInfo drum;
+    drum.type = (int) Data::Module::VemoKeys;
+    drum.colour = 4;
+    ASSERT_TRUE (board.plugModule (3, drum));
+    project().getDeviceManager().scanDevices();
+    drain();
+    ASSERT_EQ (project().getTrackCount(), 1u);
+    page->onPlayerInitialised();
+    page->selectTrack (0);
+    settle();
+    auto& focus = *page->focus;
+    ASSERT_TRUE (focus.isVisible());
+
+    renderBlocks (*root->getPlayProcessing(), 4); // the track's first block is a reset
+    ASSERT_TRUE (board.sendPlayMessage (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 110)));
+    renderBlocks (*root->getPlayProcessing(), 4);
+    focus.drainReports();
+    const auto& layout = focus.getTrackLayouts()[(size_t) (0 - focus.getPad()->getOctaveRange().first)];
+    juce::Point<float> position { FLT_MAX, FLT_MAX };
+    layout.forEachCursor ([&] (const Data::MidiCursors::Cursor& cursor) {
+        const auto p = cursor.getPosition (juce::Time::getMillisecondCounterHiRes() / 1000.0 + 1.0);
+        if (cursor.noteOn && p.x != FLT_MAX)
+            position = cursor.getPosition (juce::Time::getMillisecondCounterHiRes() / 1000.0 + 1.0);
+    });
+    ASSERT_NE (position.x, FLT_MAX) << "no cursor was lit";
+    const auto area = focus.getPictureArea();
+    const float cx = area.getX() + position.x * area.getWidth(), cy = area.getY() + position.y * area.getHeight();
+    auto painted = paintView (focus);
+    EXPECT_TRUE (coloursNear (painted.at (cx, cy), juce::Colours::white, 2));
+    EXPECT_FALSE (focus.getLastRepaintArea().isEmpty());
+    EXPECT_LT (focus.getLastRepaintArea().getWidth(), focus.getWidth());
+
+    // The octave the player reports moves the lit dot.
+    project().getPlayer()->trackOctaveUp (project().tracks[0]->name);
+    focus.drainReports();
+    EXPECT_EQ (focus.getOctave(), 1);
+}
+
+TEST_F (WorkPage, FocusTakesNoReportsOfOtherTracksAndDropsTheOldestWhenFull)
+{
+    Focus focus (root.get());
+    focus.setSize (900, 500);
+    focus.setPad ("Keys0", {}, 2, Data::Module::VemoKeys, {});
+    const juce::MidiMessage note = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
+    for (size_t i = 0; i < Focus::queueCapacity + 10; ++i)
+        focus.midiMessageDidPlay (note, "Keys0");
+    EXPECT_EQ (focus.getDroppedReportCount(), 10u);
+    focus.octaveDidChange (3, "Keys00"); // another track
+    focus.octaveDidChange (2, std::string (200, 'K')); // a long name sharing no prefix
+    focus.drainReports();
+    EXPECT_EQ (focus.getOctave(), 0);
+    focus.octaveDidChange (-2, "Keys0");
+    focus.drainReports();
+    EXPECT_EQ (focus.getOctave(), -2);
+}
+
+TEST_F (WorkPage, EveryViewOfThePagePaintsAtAnySize)
+{
+    addModuleTrack (Data::Module::VemoTonvex, 1);
+    page->selectTrack (0);
+    settle();
+    for (int w = 0; w <= 40; w += 4)
+        for (int h = 0; h <= 40; h += 8)
+        {
+            page->setSize (w, h);
+            for (auto* view : { (juce::Component*) page->focus.get(), (juce::Component*) page->quantizeView.get(),
+                                (juce::Component*) page->tracksPie.get(), (juce::Component*) page->presetSelector.get() })
+            {
+                view->setSize (w, h);
+                juce::Image image (juce::Image::ARGB, std::max (w, 1), std::max (h, 1), true);
+                juce::Graphics g (image);
+                view->paintEntireComponent (g, true);
+                view->hitTest (w / 2, h / 2);
+            }
+        }
+}
+
+} // namespace
+} // namespace Zelo::Vemo::GUI::Test
