@@ -305,13 +305,14 @@ void TimelineView::resized()
     if (! modelBound() || rows.isEmpty())
         return;
     const float s = ZeLib::Utilities::getMainDisplayScale();
-    rowsBackground = juce::Image (juce::Image::ARGB, std::max (1, (int) ((float) getWidth() * s)),
-                                  std::max (1, (int) ((float) getHeight() * s)), true);
+    // The background covers the rows area only.
+    rowsBackground = juce::Image (juce::Image::ARGB, std::max (1, (int) ((float) rows.getWidth() * s)),
+                                  std::max (1, (int) ((float) rows.getHeight() * s)), true);
     {
         juce::Graphics g (rowsBackground);
         auto gradient = backgroundGradient;
         gradient.point1 = { 0.0f, 0.0f };
-        gradient.point2 = { 0.0f, (float) getHeight() * s };
+        gradient.point2 = { 0.0f, (float) rows.getHeight() * s };
         g.setGradientFill (gradient);
         g.fillAll();
     }
