@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <fmt/core.h>
 
@@ -197,6 +198,7 @@ void TimelineView::update()
     if (! modelBound())
         return;
     playedMarkers.clear();
+    playedLayers.clear();
     noteMarkers.clear();
     ghostMarkers.clear();
     const float s = ZeLib::Utilities::getMainDisplayScale();
@@ -219,15 +221,27 @@ void TimelineView::update()
             g.setColour (stroke.withAlpha ((juce::uint8) 0x4c));
             g.fillEllipse (2.0f * s, 2.0f * s, 8.0f * s, 8.0f * s);
         }
-        juce::Image played (juce::Image::ARGB, noteGlow.getWidth(), noteGlow.getHeight(), true);
+        // The glow tinted with the stroke colour, drawn at half its pixel size
+        // as the played marker shows it: resampled once here rather than at
+        // every marker of every frame.
+        juce::Image tinted (juce::Image::ARGB, noteGlow.getWidth(), noteGlow.getHeight(), true);
         {
-            juce::Graphics g (played);
+            juce::Graphics g (tinted);
             g.setColour (stroke);
             g.drawImageAt (noteGlow, 0, 0, true);
+        }
+        const float playedSide = (float) noteGlow.getWidth() / 2.0f;
+        const int playedPixels = std::max (1, (int) (playedSide * s));
+        juce::Image played (juce::Image::ARGB, playedPixels, playedPixels, true);
+        {
+            juce::Graphics g (played);
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            g.drawImage (tinted, juce::Rectangle<float> (0.0f, 0.0f, (float) playedPixels, (float) playedPixels));
         }
         noteMarkers.push_back (note);
         ghostMarkers.push_back (ghost);
         playedMarkers.push_back (played);
+        playedLayers.emplace_back();
     });
     repaint();
 }
@@ -411,9 +425,9 @@ void TimelineView::drawRow (juce::Graphics& g, Data::Track& track, size_t row, j
     if (row < noteMarkers.size())
     {
         if (! shownTrackName.empty() && track.quantizationLevel > 0.0f && track.clip != nullptr)
-            drawNotes (g, *track.clip, r, length, d, ghostMarkers[row], nullptr);
+            drawGhostNotes (g, *track.clip, r, length, row);
         if (track.quantizedClip != nullptr)
-            drawNotes (g, *track.quantizedClip, r, length, d, noteMarkers[row], &playedMarkers[row]);
+            drawPlayedAndUnplayedNotes (g, *track.quantizedClip, r, length, d, row);
     }
     if (d > 0.0f && track.armed && isRecording())
     {
@@ -422,14 +436,14 @@ void TimelineView::drawRow (juce::Graphics& g, Data::Track& track, size_t row, j
     }
 }
 
-void TimelineView::drawNotes (juce::Graphics& g, const Data::Clip& clip, juce::Rectangle<float> r, double length,
-                              float played, const juce::Image& unplayedMarker, const juce::Image* playedMarker)
+std::vector<TimelineView::Mark> TimelineView::collectMarks (const Data::Clip& clip, float width, double length)
 {
+    std::vector<Mark> marks;
     const auto& events = clip.events;
     auto isNote = [] (const Data::ClipEvent& event) {
         return ! event.message.empty() && (event.message[0] & 0xf0) == 0x90;
     };
-    auto xOf = [&] (const Data::ClipEvent& event) { return (float) (r.getWidth() * event.timestamp / length); };
+    auto xOf = [&] (const Data::ClipEvent& event) { return (float) (width * event.timestamp / length); };
     float last = -9.0f;
     for (size_t i = 0; i < events.size(); ++i)
     {
@@ -438,17 +452,79 @@ void TimelineView::drawNotes (juce::Graphics& g, const Data::Clip& clip, juce::R
         const float x = xOf (events[i]);
         if (! std::isfinite (x) || x < last + 9.0f)
             continue;
-        if (x >= r.getWidth())
+        if (x >= width)
             break;
-        const bool isPlayed = played > x && playedMarker != nullptr;
-        const auto& marker = isPlayed ? *playedMarker : unplayedMarker;
         size_t next = i + 1;
         while (next < events.size() && ! isNote (events[next]))
             ++next;
         if (next < events.size() && xOf (events[next]) < x + 9.0f)
-            drawNoteMarker (g, x + 3.0f, r, marker, isPlayed);
-        drawNoteMarker (g, x, r, marker, isPlayed);
+            marks.push_back ({ x + 3.0f, x });
+        marks.push_back ({ x, x });
         last = x;
+    }
+    return marks;
+}
+
+void TimelineView::drawGhostNotes (juce::Graphics& g, const Data::Clip& clip, juce::Rectangle<float> r, double length,
+                                   size_t row)
+{
+    for (const auto& mark : collectMarks (clip, r.getWidth(), length))
+        drawNoteMarker (g, mark.drawX, r, ghostMarkers[row], false);
+}
+
+// The markers are drawn in note order, later ones over earlier ones. Left of
+// the first unplayed marker's glow reach only played markers show, so that
+// part comes from the cached layer of all played markers; from there on the
+// few played markers that reach across and every unplayed one are drawn one
+// by one, in the same order. The result is the same as drawing every marker.
+void TimelineView::drawPlayedAndUnplayedNotes (juce::Graphics& g, const Data::Clip& clip, juce::Rectangle<float> r,
+                                               double length, float played, size_t row)
+{
+    const float s = ZeLib::Utilities::getMainDisplayScale();
+    const float glow = (float) noteGlow.getWidth() / 4.0f; // half the played marker's side
+    auto& layer = playedLayers[row];
+    if (layer.clip != &clip || layer.eventCount != clip.events.size() || layer.width != r.getWidth() || layer.length != length
+        || layer.scale != s)
+    {
+        layer.clip = &clip;
+        layer.eventCount = clip.events.size();
+        layer.width = r.getWidth();
+        layer.length = length;
+        layer.scale = s;
+        layer.marks = collectMarks (clip, r.getWidth(), length);
+        const float height = r.getHeight() + 2.0f * glow + 2.0f;
+        layer.image = juce::Image (juce::Image::ARGB, std::max (1, (int) std::ceil ((r.getWidth() + 2.0f * glow + 2.0f) * s)),
+                                   std::max (1, (int) std::ceil (height * s)), true);
+        juce::Graphics layerGraphics (layer.image);
+        layerGraphics.addTransform (juce::AffineTransform::scale (s));
+        // The layer's origin lies glow + 1 points up and left of the row's.
+        const juce::Rectangle<float> local (0.0f, glow + 1.0f, r.getWidth(), r.getHeight());
+        for (const auto& mark : layer.marks)
+            drawNoteMarker (layerGraphics, mark.drawX + glow + 1.0f - (float) rowsX, local, playedMarkers[row], true);
+    }
+    const auto& marks = layer.marks;
+    size_t firstUnplayed = 0;
+    while (firstUnplayed < marks.size() && played > marks[firstUnplayed].noteX)
+        ++firstUnplayed;
+    const float boundary = firstUnplayed < marks.size() ? (float) rowsX + marks[firstUnplayed].noteX - glow - 1.0f
+                                                        : std::numeric_limits<float>::max();
+    if (firstUnplayed > 0)
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        if (boundary < std::numeric_limits<float>::max())
+            g.reduceClipRegion (juce::Rectangle<float> (-1.0e6f, -1.0e6f, boundary + 1.0e6f, 2.0e6f).getSmallestIntegerContainer());
+        ZeLib::Utilities::drawImageAt (g, layer.image, { r.getX() - glow - 1.0f, r.getY() - glow - 1.0f });
+    }
+    if (firstUnplayed == marks.size())
+        return;
+    juce::Graphics::ScopedSaveState saved (g);
+    g.excludeClipRegion (juce::Rectangle<float> (-1.0e6f, -1.0e6f, boundary + 1.0e6f, 2.0e6f).getSmallestIntegerContainer());
+    for (size_t i = 0; i < marks.size(); ++i)
+    {
+        const bool isPlayed = i < firstUnplayed;
+        if (isPlayed && (float) rowsX + marks[i].drawX + glow + 1.0f < boundary)
+            continue; // wholly inside the cached part
+        drawNoteMarker (g, marks[i].drawX, r, isPlayed ? playedMarkers[row] : noteMarkers[row], isPlayed);
     }
 }
 
@@ -463,8 +539,8 @@ void TimelineView::drawNoteMarker (juce::Graphics& g, float x, juce::Rectangle<f
         ZeLib::Utilities::drawImageAt (g, marker, { cx - 6.0f, cy - 6.0f });
         return;
     }
-    const float side = (float) marker.getWidth() / 2.0f;
-    g.drawImage (marker, juce::Rectangle<float> (cx - side / 2.0f, cy - side / 2.0f, side, side));
+    const float side = (float) noteGlow.getWidth() / 2.0f;
+    ZeLib::Utilities::drawImageAt (g, marker, { cx - side / 2.0f, cy - side / 2.0f });
 }
 
 void TimelineView::drawPlayHead (juce::Graphics& g, const std::vector<SequenceState>& states, double length,

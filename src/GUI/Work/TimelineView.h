@@ -101,8 +101,28 @@ private:
     void drawBeatLines (juce::Graphics& g, double length, juce::Rectangle<int> rows);
     void drawRow (juce::Graphics& g, Data::Track& track, size_t row, juce::Rectangle<float> r, const SequenceState& state,
                   double length);
-    void drawNotes (juce::Graphics& g, const Data::Clip& clip, juce::Rectangle<float> r, double length, float played,
-                    const juce::Image& unplayedMarker, const juce::Image* playedMarker);
+    // One marker to draw: where, and the x of its note (a cluster's doubled
+    // marker sits 3 points right of its note).
+    struct Mark
+    {
+        float drawX = 0.0f, noteX = 0.0f;
+    };
+    // The played markers of a row's clip, drawn once into a layer and kept
+    // while the clip, the row's width, the timeline's length and the display
+    // scale stay the same.
+    struct PlayedLayer
+    {
+        const Data::Clip* clip = nullptr;
+        size_t eventCount = 0;
+        float width = -1.0f, scale = 0.0f;
+        double length = -1.0;
+        std::vector<Mark> marks;
+        juce::Image image;
+    };
+    static std::vector<Mark> collectMarks (const Data::Clip& clip, float width, double length);
+    void drawGhostNotes (juce::Graphics& g, const Data::Clip& clip, juce::Rectangle<float> r, double length, size_t row);
+    void drawPlayedAndUnplayedNotes (juce::Graphics& g, const Data::Clip& clip, juce::Rectangle<float> r, double length,
+                                     float played, size_t row);
     void drawNoteMarker (juce::Graphics& g, float x, juce::Rectangle<float> r, const juce::Image& marker, bool played);
     void drawPlayHead (juce::Graphics& g, const std::vector<SequenceState>& states, double length, juce::Rectangle<int> rows);
     void drawLoopRegion (juce::Graphics& g, double length, juce::Rectangle<int> rows);
@@ -112,6 +132,7 @@ private:
     Data::Zelo* root;
     juce::Image noteGlow, headMarker;
     std::vector<juce::Image> playedMarkers, noteMarkers, ghostMarkers;
+    std::vector<PlayedLayer> playedLayers;
     juce::Image rowsBackground, barLine, beatLine, litBarLine, litBeatLine;
     juce::Font font;
     int beatBar = 0, beatInBar = 0;
