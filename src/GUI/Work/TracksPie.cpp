@@ -53,6 +53,9 @@ void TrackPieItem::setTrack (size_t index)
         addAndMakeVisible (*picture);
         picture->setInterceptsMouseClicks (false, false);
         picture->replaceColour (juce::Colour (0xffffffff), c);
+        // The slice under it repaints as its track's level moves; the picture
+        // itself only changes here, so it is drawn once into an image.
+        picture->setBufferedToImage (true);
     }
     outlineColour = c;
     outlineThickness = enabled ? 6.0f : 2.0f;
@@ -123,7 +126,8 @@ void TrackPieItem::updateLevel()
     if (s != scale)
     {
         scale = s;
-        repaint();
+        // Only the slice changes size: the rest of the pie stays as it was.
+        repaint (getSlicePath().getBounds().expanded (outlineThickness + 2.0f).getSmallestIntegerContainer());
     }
 }
 
