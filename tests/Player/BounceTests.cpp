@@ -2,6 +2,7 @@
 // framework's reader.
 
 #include <csignal>
+#include <system_error>
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
@@ -247,4 +248,36 @@ TEST (PlayerBounce, JoiningFromTheBounceThreadIsRefused)
     EXPECT_FALSE (reports.joinedThere.load());
     EXPECT_TRUE (player.joinBounce());
     EXPECT_NE (output.out().find ("joinBounce called on the bounce thread"), std::string::npos);
+}
+
+TEST (PlayerBounce, ABounceThreadThatCannotStartLeavesTheLiveOutputPlaying)
+{
+    struct NoThreadsPlayer : JucePlayer
+    {
+        using JucePlayer::JucePlayer;
+        std::thread makeBounceThread (std::function<void()>) override
+        {
+            throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again));
+        }
+    };
+
+    DelegateRecorder reports;
+    NoThreadsPlayer player (&reports, factoryConfig());
+    player.init();
+    player.prepare ({ 44100.0, 256 });
+    int32_t status = -1;
+    player.createTrack ("Drums", "", "VemoPads-HipHop", -1, &status);
+    player.loadTrackSequence ("Drums", { 4, { { 0.0, { 0x90, 36, 100 } } } });
+
+    CapturedOutput output;
+    EXPECT_FALSE (player.startBounce (pathOf (makeTemporaryFolder().getChildFile ("S.wav"))));
+    EXPECT_NE (output.out().find ("Couldn't start the bounce thread"), std::string::npos);
+    EXPECT_FALSE (player.isBouncing());
+    EXPECT_FALSE (player.joinBounce());
+
+    player.setMetronomeEnabled (true);
+    player.setPlaying (true);
+    std::vector<float> left (256), right (256);
+    player.render (left.data(), right.data(), 256);
+    EXPECT_GT (peakOf (left), 0.1f);
 }
