@@ -126,10 +126,12 @@ TEST (JsonReader, AnythingButStandardJsonReturnsFalseWithTheParserMessage)
         "[\"a\tb\"]", "{\"\": 1}", "{\"a\\u0000b\": 1}",
         // Bytes that are not UTF-8, in strings and outside, and cut-off sequences at the end.
         "[\"\xff\"]", "[\"\xc3\"]", "[\"\xed\xa0\x80\"]", "[\xf0", "[\"\xf0\x9f", "\xf0", "[\"\\ud800\"]",
+        // Deep nesting and a long number behind a single-quoted string.
+        "['\"', " + nested (2000000) + ", '\"']", "['\"', 123456789012345678901234567890, '\"']",
     };
     for (const auto& text : texts)
     {
-        SCOPED_TRACE (text);
+        SCOPED_TRACE (text.substr (0, 40));
         juce::var result;
         juce::String error;
         Zelo::Test::CapturedOutput output;
