@@ -43,8 +43,9 @@ struct CheckedAudioReader
 
 // Opens file for reading its audio, or says why not. An accepted reader's
 // channel count, bit depth, rate and length have been checked against limits
-// and (for uncompressed files) against the bytes the file really holds, so
-// reading all its frames is bounded by the file and the limits.
+// and against the file's size (exactly for uncompressed files; for compressed
+// ones at most 4096 samples per byte), so reading all its frames is bounded
+// by the file and the limits.
 CheckedAudioReader openCheckedAudioReader (juce::AudioFormatManager& formats, const juce::File& file,
                                            const AudioFileLimits& limits = {});
 
