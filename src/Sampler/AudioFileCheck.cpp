@@ -446,18 +446,19 @@ CheckedAudioReader openCheckedAudioReader (juce::AudioFormatManager& formats, co
     if (stream == nullptr)
         return {};
 
+    // The container decides, whatever the file's name says; anything else
+    // (shorter files included) goes to the formats that know its name.
     ByteReader bytes (*stream);
     char magic[4] = {};
-    if (! bytes.read (0, magic, 4))
-        return {};
-
-    // The container decides, whatever the file's name says.
-    if (std::memcmp (magic, "RIFF", 4) == 0)
-        return openWav (bytes, std::move (stream), limits);
-    if (std::memcmp (magic, "FORM", 4) == 0)
-        return openAiff (bytes, std::move (stream), limits);
-    if (std::memcmp (magic, "RF64", 4) == 0)
-        return refuse ("64-bit WAV files are not taken");
+    if (bytes.read (0, magic, 4))
+    {
+        if (std::memcmp (magic, "RIFF", 4) == 0)
+            return openWav (bytes, std::move (stream), limits);
+        if (std::memcmp (magic, "FORM", 4) == 0)
+            return openAiff (bytes, std::move (stream), limits);
+        if (std::memcmp (magic, "RF64", 4) == 0)
+            return refuse ("64-bit WAV files are not taken");
+    }
 
     stream.reset();
     return openCompressed (formats, file, limits);
