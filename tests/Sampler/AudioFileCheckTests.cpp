@@ -82,7 +82,8 @@ juce::MemoryBlock wavFormat (int tag, int channels, int rate, int bits)
     out.writeShort ((short) tag);
     out.writeShort ((short) channels);
     out.writeInt (rate);
-    out.writeInt (rate * channels * bits / 8);
+    // Wrapped as a 32-bit field would be: hostile headers may not add up.
+    out.writeInt ((int) ((juce::uint32) rate * (juce::uint32) channels * (juce::uint32) bits / 8u));
     out.writeShort ((short) (channels * bits / 8));
     out.writeShort ((short) bits);
     return out.getMemoryBlock();
