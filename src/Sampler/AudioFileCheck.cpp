@@ -14,11 +14,11 @@ namespace
 {
 // More chunks than any real sample file carries; a walk never goes further.
 constexpr int maxChunks = 256;
-// Compressed audio that claims more samples per byte of file than this is
-// lying: even digital silence in FLAC or Ogg Vorbis takes a few hundred
-// samples per byte, real sound a handful. The framework's readers would
-// otherwise fill every claimed sample with silence after the data ends.
-constexpr std::uint64_t maxSamplesPerCompressedByte = 4096;
+// Compressed audio that claims more samples per byte of file than
+// AudioFileLimits::maxSamplesPerByte is lying: even digital silence in FLAC
+// or Ogg Vorbis takes a few hundred samples per byte, real sound a handful.
+// The framework's readers would otherwise fill every claimed sample with
+// silence after the data ends.
 // The format chunk of a WAV file is 16 to 40 bytes, the COMM chunk of an AIFF
 // 18 to a few dozen: anything far larger is not one.
 constexpr std::uint32_t maxFormatChunkBytes = 1024;
@@ -429,7 +429,7 @@ CheckedAudioReader openCompressed (juce::AudioFormatManager& formats, const juce
     if (frames > (std::uint64_t) std::numeric_limits<std::int32_t>::max()
         || frames * channels > (std::uint64_t) juce::jmax<juce::int64> (0, limits.maxTotalSamples))
         return refuse ("claims more audio than can be held");
-    if (frames * channels > fileBytes * maxSamplesPerCompressedByte)
+    if (frames * channels > fileBytes * (std::uint64_t) juce::jmax<juce::int64> (0, limits.maxSamplesPerByte))
         return refuse ("claims more audio than the file can hold");
 
     CheckedAudioReader result;

@@ -363,7 +363,7 @@ TEST (AudioFileCheck, CompressedFilesClaimingFarMoreThanTheyHoldAreRefused)
     // A few hundred bytes that claim millions of frames would be read as
     // seconds of silence after the real data ends. (A claim of 0 makes the
     // framework count the frames by decoding them.)
-    const auto mostTaken = (int) (4096 * bytes.getSize());
+    const auto mostTaken = (int) (Data::Sample::maxSamplesPerFileByte * (juce::int64) bytes.getSize());
     for (const auto& c : { Case { 2000, 2000 }, Case { 0, 2000 }, Case { (juce::uint64) mostTaken, mostTaken },
                            Case { (juce::uint64) mostTaken + 1, 0 }, Case { 5000000, 0 }, Case { 0xffffffffu, 0 } })
     {
@@ -374,6 +374,33 @@ TEST (AudioFileCheck, CompressedFilesClaimingFarMoreThanTheyHoldAreRefused)
         if (sample != nullptr)
         {
             EXPECT_EQ (sample->buffer.getNumSamples(), c.loadedFrames);
+        }
+    }
+}
+
+TEST (AudioFileCheck, ConversionMayNotMakeFarMoreAudioThanTheFileHolds)
+{
+    // 1000 frames at 8 Hz would become 6 million at 48 kHz: no sample has
+    // such a rate, and rendering it would take seconds.
+    SampleFolder samples;
+    const auto monoFormat = [] (int rate) { return wavFormat (1, 1, rate, 16); };
+    struct Case
+    {
+        int fileRate;
+        double targetRate;
+        int frames;  // 0: refused
+    };
+    for (const auto& c : { Case { 8, 0.0, 1000 }, Case { 8, 48000.0, 0 }, Case { 8000, 48000.0, 6000 }, Case { 44100, 48000.0, 1088 } })
+    {
+        SCOPED_TRACE (c.fileRate);
+        SCOPED_TRACE (c.targetRate);
+        writeFile (samples.folder.getChildFile ("slow.wav"),
+                   ContainerBuilder ("RIFF", "WAVE", false).chunk ("fmt ", monoFormat (c.fileRate)).chunk ("data", ramp16 (1, 1000)).build());
+        auto sample = Data::loadSample ("slow.wav", c.targetRate);
+        ASSERT_EQ (sample != nullptr, c.frames > 0);
+        if (sample != nullptr)
+        {
+            EXPECT_EQ (sample->buffer.getNumSamples(), c.frames);
         }
     }
 }
