@@ -47,12 +47,15 @@ void NodeInput::update() noexcept
 
     previousValue = value;
 
-    // Recomputed whenever one source is new; the others contribute their
-    // current values, so that a constant (velocity, a controller) keeps
-    // counting while an envelope or LFO moves the same input.
-    bool anyUpdated = false;
+    // Recomputed whenever one source (or the base, or the set of connections)
+    // is new; the others contribute their current values, so that a constant
+    // (velocity, a controller) keeps counting while an envelope or LFO moves
+    // the same input or the parameter under it is set.
+    bool anyUpdated = baseChanged;
+    baseChanged = false;
     for (const auto& connection : connections)
-        anyUpdated = anyUpdated || connection->source->updated;
+        anyUpdated = anyUpdated || connection->source->updated
+                     || (connection->subModSource != nullptr && connection->subModSource->updated);
 
     if (! anyUpdated)
         return;

@@ -52,6 +52,11 @@ Sampler::Sampler()
     globalGraph.addSource (globalCc13, globalCc13Source);
     globalGraph.sort();
 
+    // MIDI events take effect at their own sample, not pulled forward to the
+    // start of a 32-sample sub-block: where the host cuts its blocks then
+    // changes nothing in the output.
+    setMinimumRenderingSubdivisionSize (1, false);
+
     connectPatchList();
     createVoices();
 }

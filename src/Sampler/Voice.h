@@ -128,6 +128,7 @@ public:
         void process (float* left, float* right, int n, const FilterParameters& parameters) noexcept;
         // Ends a tail that would otherwise hang on just above zero.
         void snapToZero() noexcept;
+        bool isAtRest() const noexcept;
 
         float s1[2] {}, s2[2] {};
     };
@@ -162,22 +163,26 @@ private:
     void updateFilter();
     bool isSounding() const noexcept { return currentPatch != nullptr && playMode != idle; }
 
-    // Reads n frames of the sounding note into renderBuffer; returns whether
-    // the position reached the end of the Sample.
-    bool renderSample (const Sample* sample, int n, float ratio, float ratioIncrement);
+    // Reads n frames of the sounding note into renderBuffer, frame i at the
+    // speed ratio + ratioIncrement * (firstIndex + i); returns whether the
+    // position reached the end of the Sample.
+    bool renderSample (const Sample* sample, int n, float ratio, float ratioIncrement, int firstIndex);
 
     bool renderBufferClear = true;
-    bool graphIsCurrent = false; // false while a dormant voice skips its graph
     std::uint64_t lfoSlicesOwed = 0; // dormant slices the LFO phases have not moved for yet
 
     // The cutoff and resonance the filter coefficients were last made for:
-    // unchanged values need no new coefficients.
+    // unchanged values need no new coefficients. The one cache of the filter,
+    // compared every slice; a new rate empties it.
     double filterCutoffUsed = -1.0;
     double filterResonanceUsed = -1.0;
     // Effective gain at the start of the current slice and the gain it ramps
     // to. A new voice starts from silence, so its first note never jumps in.
     double sliceStartGain = 0.0;
     double sliceEndGain = 0.0;
+    // Playback speed (pitch and note ratio) at the start and end of the slice.
+    float sliceStartRatio = 1.0f;
+    float sliceEndRatio = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE (Voice)
 };

@@ -229,6 +229,7 @@ void EffectSection::startSlice (const EffectSettings& settings, const EffectDest
     if (firstSlice)
         delay.currentTime = delay.time;
     firstSlice = false;
+    delay.snapFiltersToZero();
     nextSettings = applied;
     nextDestinations = appliedDestinations;
     sliceLeft = sliceLength;

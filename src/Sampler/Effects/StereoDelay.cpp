@@ -151,7 +151,10 @@ void StereoDelay::process (juce::dsp::AudioBlock<float> block) noexcept
             right[i] = processLine (1, currentTime + offset, inRight) * wet + inRight * dry;
         }
     }
+}
 
+void StereoDelay::snapFiltersToZero() noexcept
+{
     for (auto& filter : lowPass)
         filter.snapToZero();
     for (auto& filter : highPass)

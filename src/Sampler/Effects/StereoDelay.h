@@ -42,6 +42,11 @@ public:
     // have died out, where processing silence would change nothing audible.
     void skip (int numSamples) noexcept;
 
+    // Ends loop-filter tails that would otherwise hang on just above zero.
+    // Called at fixed points of the timeline (effect slice starts), never per
+    // processed block, so that the host's block size changes nothing.
+    void snapFiltersToZero() noexcept;
+
     // Samples each line holds (0 before prepare).
     int getLineLength() const noexcept { return static_cast<int> (lines[0].buffer.size()); }
 
