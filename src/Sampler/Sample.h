@@ -19,7 +19,8 @@ public:
         loaded,      // the buffer holds the file at the asked rate
         unchanged,   // the buffer already held what was asked for
         unreadable,  // no reader, or an empty file: "Couldn't read sample"
-        tooLarge     // the file claims more audio than can sensibly be held
+        tooLarge     // refused: the file claims more audio than can sensibly be held,
+                     // or its header cannot be trusted (see AudioFileCheck.h)
     };
 
     // Largest amount of audio one Sample may hold (channels x frames, after
@@ -33,7 +34,7 @@ public:
     LoadResult load (juce::AudioFormatManager& formatManager, double targetRate);
     bool isEmpty() const noexcept { return fileSampleRate <= 0.0; }
 
-    // Whether the last load was refused for its size (the Sample stays as it was).
+    // Whether the last load was refused for its size or its header (the Sample stays as it was).
     bool wasRefusedAsTooLarge() const noexcept { return refusedAsTooLarge; }
 
     juce::AudioBuffer<float> buffer;
