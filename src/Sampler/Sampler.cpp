@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Sampler/ImpulseFile.h"
 #include "ZeLib/Log.h"
 
 namespace Zelo::Sampler::Data
@@ -392,15 +393,24 @@ bool Sampler::addModulation (bool global, int source, int destination, const Cur
 
 void Sampler::setConvolutionFile (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    auto read = readImpulseFile (file);
+    const auto path = file.getFullPathName().toStdString();
+    switch (read.result)
     {
-        convolutionFile = juce::File();
-        effects.setUnitImpulse();
-    }
-    else
-    {
-        convolutionFile = file;
-        effects.setImpulseResponse (file);
+        case ImpulseFile::Result::loaded:
+            if (read.wasCut)
+                ZeLib::log ("Impulse response {} is cut to its first {} s", path, ImpulseFile::maxSeconds);
+            convolutionFile = file;
+            effects.setImpulseResponse (std::move (read.impulse), read.sampleRate);
+            break;
+        case ImpulseFile::Result::unreadable:
+        case ImpulseFile::Result::refused:
+            ZeLib::log ("Impulse response {} was not loaded", path);
+            [[fallthrough]];
+        case ImpulseFile::Result::missing:
+            convolutionFile = juce::File();
+            effects.setUnitImpulse();
+            break;
     }
     convolutionChanged();
 }
