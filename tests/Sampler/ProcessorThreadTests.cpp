@@ -67,7 +67,7 @@ TEST (ProcessorThreads, BlocksDuringALoadAreSilentAndTheirNotesAreNeverSeen)
 {
     SampleFolder samples;
     samples.write ("tone.wav", 1, 44100.0, 44100, sine (441.0, 44100.0));
-    samples.folder.getChildFile ("wait.slow").replaceWithText ("x");
+    samples.folder.getChildFile ("wait.slow").replaceWithText ("slow test data"); // longer than a container tag
     static bool registered = false;
     if (! registered)
         Data::sampleLoader().formatManager.registerFormat (new SlowFormat(), false);
