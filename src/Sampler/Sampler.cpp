@@ -119,19 +119,50 @@ void Sampler::connectPatchList()
 
 void Sampler::onPatchAdded (Patch& patch)
 {
-    const juce::ScopedLock synthesiserLock (lock);
-    addSound (&patch);
+    {
+        const juce::ScopedLock synthesiserLock (lock);
+        addSound (&patch);
+    }
+    freeUnusedRetiredPatches();
 }
 
 void Sampler::onPatchRemoved (Patch& patch)
 {
-    int found = -1;
-    const juce::ScopedLock synthesiserLock (lock);
-    for (int i = 0; i < getNumSounds(); ++i)
-        if (getSound (i).get() == &patch)
-            found = i;
-    if (found >= 0)
-        removeSound (found);
+    {
+        int found = -1;
+        const juce::ScopedLock synthesiserLock (lock);
+        for (int i = 0; i < getNumSounds(); ++i)
+            if (getSound (i).get() == &patch)
+                found = i;
+        if (found >= 0)
+        {
+            // Voices may still play it; the last of them must not free it
+            // (and its Sample) on the audio thread.
+            retiredPatches.add (&patch);
+            removeSound (found);
+        }
+    }
+    freeUnusedRetiredPatches();
+}
+
+void Sampler::freeUnusedRetiredPatches()
+{
+    // A removed Patch can gain no new reference: once only this list holds
+    // it, no voice does.
+    juce::ReferenceCountedArray<Patch> unused;
+    {
+        const juce::ScopedLock synthesiserLock (lock);
+        for (int i = retiredPatches.size(); --i >= 0;)
+        {
+            auto* patch = retiredPatches.getObjectPointer (i);
+            if (patch != nullptr && patch->getReferenceCount() == 1)
+            {
+                unused.add (patch);
+                retiredPatches.remove (i);
+            }
+        }
+    }
+    // Freed here, outside the synthesiser lock.
 }
 
 Voice* Sampler::getSamplerVoice (int index)

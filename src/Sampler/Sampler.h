@@ -140,6 +140,7 @@ private:
     void onParameterChanged (ZeLib::Parameter* parameter);
     void onPatchAdded (Patch& patch);
     void onPatchRemoved (Patch& patch);
+    void freeUnusedRetiredPatches();
     void setGlobalDestination (Node& node, double value);
 
     // The effect settings and global destination values for the slice that
@@ -147,6 +148,9 @@ private:
     void fillEffectSlice (EffectSettings& settings, EffectDestinations& destinations) noexcept;
 
     std::array<nod::scoped_connection, 2> patchConnections;
+    // Patches taken out of the sound list, kept until no voice holds them
+    // (setting thread, under the synthesiser lock).
+    juce::ReferenceCountedArray<Patch> retiredPatches;
     double preparedRate = 0.0;
 
     // The enable switches as last seen by onParameterChanged (setting thread),

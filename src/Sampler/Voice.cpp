@@ -100,12 +100,12 @@ void Voice::startNote (int note, float noteVelocity, juce::SynthesiserSound* sou
     const std::lock_guard<std::mutex> guard (lock);
 
     auto* patch = dynamic_cast<Patch*> (sound);
-    if (patch == nullptr || patch->getSample() == nullptr)
+    if (patch == nullptr || ! patch->hasSample())
     {
         // Nothing to play: the voice stays free of sound (the framework's
         // record of the note is cleared by its note-off).
         pendingPatch = nullptr;
-        currentPatch = nullptr;
+        dropCurrentPatch();
         transition = none;
         playMode = idle;
         return;
@@ -246,6 +246,7 @@ void Voice::startPendingNote()
 {
     currentPatch = std::move (pendingPatch);
     pendingPatch = nullptr;
+    currentSample = currentPatch->acquireSample();
     transition = none;
     position = 0.0;
     crossfading = false;
@@ -260,7 +261,7 @@ void Voice::endCurrentNote()
 {
     playMode = idle;
     envelope.envelope.reset();
-    currentPatch = nullptr;
+    dropCurrentPatch();
     crossfading = false;
     if (transition != none && pendingPatch == nullptr)
         transition = none;
@@ -268,6 +269,14 @@ void Voice::endCurrentNote()
     // The framework's record belongs to a waiting note when there is one.
     if (pendingPatch == nullptr)
         clearCurrentNote();
+}
+
+void Voice::dropCurrentPatch() noexcept
+{
+    if (currentPatch != nullptr)
+        currentPatch->releaseSample (currentSample);
+    currentSample.reset(); // already empty: a Sample is only ever held with its Patch
+    currentPatch = nullptr;
 }
 
 void Voice::catchUpLfos() noexcept
@@ -531,8 +540,7 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, 
             // k rather than summed, so that it does not depend on where a
             // block boundary cuts the slice.
             const float ratioStep = (sliceEndRatio - sliceStartRatio) * (1.0f / (float) sliceLength);
-            const auto sample = currentPatch->getSample();
-            const bool reachedEnd = renderSample (sample.get(), n, sliceStartRatio, ratioStep, k0);
+            const bool reachedEnd = renderSample (currentSample.get(), n, sliceStartRatio, ratioStep, k0);
             renderBufferClear = false;
             silent = false;
 

@@ -108,6 +108,9 @@ public:
     int samplesLeftInSlice = 0;
     Patch::Ptr currentPatch;
     Patch::Ptr pendingPatch;
+    // The sounding note's Sample, taken from currentPatch when the note starts
+    // and given back to it when the note ends (see Patch::acquireSample).
+    std::shared_ptr<Sample> currentSample;
     int transition = none;
     double position = 0.0;
     bool crossfading = false;
@@ -160,6 +163,7 @@ private:
     void catchUpLfos() noexcept;
     void startPendingNote();
     void endCurrentNote();
+    void dropCurrentPatch() noexcept;
     void updateFilter();
     bool isSounding() const noexcept { return currentPatch != nullptr && playMode != idle; }
 
