@@ -3,6 +3,7 @@
 // changes from the message thread meet the render in the documented locks.
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -31,8 +32,11 @@ public:
 
     juce::AudioFormatReader* createReaderFor (juce::InputStream* stream, bool deleteStreamIfOpeningFails) override
     {
-        entered.signal();
-        release.wait (10000);
+        if (++calls >= holdFromCall)
+        {
+            entered.signal();
+            release.wait (10000);
+        }
         if (deleteStreamIfOpeningFails)
             delete stream;
         return nullptr;
@@ -44,7 +48,17 @@ public:
     }
 
     static inline juce::WaitableEvent entered { true }, release { true };
+    // Reads before the holdFromCall-th (counted in calls) pass at once.
+    static inline std::atomic<int> calls { 0 }, holdFromCall { 1 };
 };
+
+void registerSlowFormat()
+{
+    static bool registered = false;
+    if (! registered)
+        Data::sampleLoader().formatManager.registerFormat (new SlowFormat(), false);
+    registered = true;
+}
 
 juce::String stateText (const std::vector<std::string>& paths)
 {
@@ -69,10 +83,7 @@ TEST (ProcessorThreads, BlocksDuringALoadAreSilentAndTheirNotesAreNeverSeen)
     SampleFolder samples;
     samples.write ("tone.wav", 1, 44100.0, 44100, sine (441.0, 44100.0));
     samples.folder.getChildFile ("wait.slow").replaceWithText ("slow test data"); // longer than a container tag
-    static bool registered = false;
-    if (! registered)
-        Data::sampleLoader().formatManager.registerFormat (new SlowFormat(), false);
-    registered = true;
+    registerSlowFormat();
 
     Processor processor;
     processor.setRateAndBufferSizeDetails (44100.0, 256);
@@ -179,20 +190,47 @@ TEST (ProcessorThreads, ARateChangeDuringALoadReachesTheLoadedSampler)
     processor.setRateAndBufferSizeDetails (44100.0, 256);
     processor.prepareToPlay (44100.0, 256);
 
-    // Loads and device rate changes from two threads, started together:
-    // whichever comes first, the Sampler that sounds afterwards plays at the
-    // rate last prepared.
+    samples.folder.getChildFile ("wait.slow").replaceWithText ("slow test data");
+    registerSlowFormat();
+    const auto slowState = stateText ({ "tone.wav", "wait.slow" });
+
+    // Loads and device rate changes from two threads: whichever comes first,
+    // the Sampler that sounds afterwards plays at the rate last prepared. In
+    // odd trials the rate changes while the load is held inside a file read
+    // of its prepare (the second read of the slow file), after it took the
+    // rate it prepares for.
     const double rates[] = { 96000.0, 48000.0, 88200.0, 44100.0 };
     for (int trial = 0; trial < 8; ++trial)
     {
         const double rate = rates[trial % 4];
+        const bool held = trial % 2 == 1;
         SCOPED_TRACE (testing::Message() << "trial " << trial << " at " << rate);
+        const auto& text = held ? slowState : state;
+        if (held)
+        {
+            SlowFormat::entered.reset();
+            SlowFormat::release.reset();
+            SlowFormat::calls = 0;
+            SlowFormat::holdFromCall = 2;
+        }
         std::atomic<int> ready { 0 };
-        const auto together = [&] { ++ready; while (ready.load() < 2) std::this_thread::yield(); };
-        std::thread loader ([&] { together(); processor.setStateInformation (state.toRawUTF8(), (int) state.getNumBytesAsUTF8()); });
+        // Started together, or (held) one after the other.
+        const auto together = [&] { ++ready; while (! held && ready.load() < 2) std::this_thread::yield(); };
+        std::thread loader ([&] { together(); processor.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()); });
+        if (held)
+            ASSERT_TRUE (SlowFormat::entered.wait (10000));
         std::thread device ([&] { together(); processor.setRateAndBufferSizeDetails (rate, 256); processor.prepareToPlay (rate, 256); });
+        if (held)
+        {
+            // Time for the change to go through if nothing holds it back; the
+            // outcome does not depend on it.
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            SlowFormat::release.signal();
+        }
         loader.join();
         device.join();
+        SlowFormat::release.signal(); // later reads of the slow file pass at once
+        SlowFormat::holdFromCall = 1;
 
         EXPECT_EQ (processor.getSampler()->getSampleRate(), rate);
         juce::AudioBuffer<float> out (2, 16384), block (2, 256);
