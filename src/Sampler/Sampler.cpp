@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Sampler/ImpulseFile.h"
+#include "Sampler/VoiceLanes.h"
 #include "ZeLib/Log.h"
 
 namespace Zelo::Sampler::Data
@@ -275,6 +276,45 @@ void Sampler::render (juce::AudioBuffer<float>& output, const juce::MidiBuffer& 
     renderNextBlock (output, midi, 0, numSamples);
     effects.process (output, 0, numSamples, [this] (EffectSettings& settings, EffectDestinations& destinations)
                      { fillEffectSlice (settings, destinations); });
+}
+
+void Sampler::renderVoices (juce::AudioBuffer<float>& output, int startSample, int numSamples)
+{
+    if (output.getNumChannels() < 2 || numSamples <= 0 || voices.size() > voiceCount)
+    {
+        juce::Synthesiser::renderVoices (output, startSample, numSamples);
+        return;
+    }
+
+    // The voices are created together and always render the same chunks, so
+    // their slices start on the same samples.
+    auto* outLeft = output.getWritePointer (0);
+    auto* outRight = output.getWritePointer (1);
+    auto* first = static_cast<Voice*> (voices.getFirst());
+    while (numSamples > 0 && first != nullptr)
+    {
+        const int n = first->chunkLength (numSamples);
+        int heard = 0;
+        for (auto* v : voices)
+        {
+            auto* voice = static_cast<Voice*> (v);
+            if (! voice->canRender())
+                continue;
+            const std::lock_guard<std::mutex> voiceLock (voice->lock);
+            if (voice->sourceChunk (n))
+                heardVoices[(size_t) heard++] = voice;
+        }
+
+        filterVoices (heardVoices.data(), heard, n);
+        for (int i = 0; i < heard; ++i)
+            heardVoices[(size_t) i]->mixChunk (outLeft + startSample, outRight + startSample, n);
+        for (auto* v : voices)
+            if (static_cast<Voice*> (v)->canRender())
+                static_cast<Voice*> (v)->endChunk (n);
+
+        startSample += n;
+        numSamples -= n;
+    }
 }
 
 void Sampler::fillEffectSlice (EffectSettings& settings, EffectDestinations& destinations) noexcept

@@ -134,6 +134,13 @@ public:
     // The parameters in member order (the state reader and the tests walk them).
     std::array<ZeLib::Parameter*, 30> parameters() noexcept;
 
+protected:
+    // Renders every voice in step, chunk by chunk up to the voices' common
+    // slice boundary, filtering the heard ones four at a time. Audio thread,
+    // under the synthesiser lock.
+    void renderVoices (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
+    using juce::Synthesiser::renderVoices;
+
 private:
     void createVoices();
     void connectPatchList();
@@ -148,6 +155,7 @@ private:
     void fillEffectSlice (EffectSettings& settings, EffectDestinations& destinations) noexcept;
 
     std::array<nod::scoped_connection, 2> patchConnections;
+    std::array<Voice*, voiceCount> heardVoices {}; // audio thread: the voices heard in the current chunk
     // Patches taken out of the sound list, kept until no voice holds them
     // (setting thread, under the synthesiser lock).
     juce::ReferenceCountedArray<Patch> retiredPatches;

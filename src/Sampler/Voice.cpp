@@ -416,9 +416,45 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
 
     double pos = position;
     int i = 0;
+    const double lastFrame = (double) lastIndex;
+    const bool wraps = looping && loopLength > 0.0;
 
-    for (; i < n && pos < (double) frames; ++i)
+    while (i < n && pos < (double) frames)
     {
+        // Most frames lie outside both crossfade zones, away from the ends:
+        // they are read in a tight loop, with exactly the arithmetic of the
+        // frame-by-frame loop below.
+        double plainUntil = lastFrame;
+        bool plain = pos > 0.0;
+        if (hasZones)
+        {
+            if (pos < loopStart)
+                plainUntil = std::min (plainUntil, loopStart);
+            else if (pos >= headEnd && pos <= tailStart)
+                plainUntil = std::min (plainUntil, std::nextafter (tailStart, loopEnd)); // the tail zone starts above tailStart
+            else if (pos < loopEnd)
+                plain = false;
+        }
+        if (plain && pos < plainUntil)
+        {
+            crossfading = false;
+            while (i < n && pos < plainUntil)
+            {
+                const auto index = (int) pos;
+                const auto fraction = (float) (pos - (double) index);
+                left[i] = source0[index] + (source0[index + 1] - source0[index]) * fraction;
+                right[i] = source1[index] + (source1[index + 1] - source1[index]) * fraction;
+                pos += ratio + ratioIncrement * (float) (firstIndex + i);
+                ++i;
+                if (wraps && pos >= loopEnd)
+                {
+                    pos = pos - loopEnd + loopStart;
+                    break;
+                }
+            }
+            continue;
+        }
+
         double fade = 0.0;
         double partner = 0.0;
 
@@ -463,6 +499,7 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
         pos += ratio + ratioIncrement * (float) (firstIndex + i);
         if ((crossfading || looping) && pos >= loopEnd && loopLength > 0.0)
             pos = pos - loopEnd + loopStart;
+        ++i;
     }
 
     for (int k = i; k < n; ++k)
@@ -513,13 +550,84 @@ void Voice::StereoFilter::snapToZero() noexcept
             *state = 0.0f;
 }
 
+int Voice::chunkLength (int wanted) const noexcept
+{
+    return std::min (wanted, samplesLeftInSlice > 0 ? samplesLeftInSlice : sliceLength);
+}
+
+bool Voice::sourceChunk (int n)
+{
+    if (samplesLeftInSlice <= 0)
+        startSlice();
+
+    const int k0 = sliceLength - samplesLeftInSlice; // position of this chunk in its slice
+    chunkWasPlaying = isSounding();
+
+    if (chunkWasPlaying)
+    {
+        // The speed at slice position k is start + step * k, computed from
+        // k rather than summed, so that it does not depend on where a
+        // block boundary cuts the slice.
+        const float ratioStep = (sliceEndRatio - sliceStartRatio) * (1.0f / (float) sliceLength);
+        const bool reachedEnd = renderSample (currentSample.get(), n, sliceStartRatio, ratioStep, k0);
+        renderBufferClear = false;
+        silent = false;
+
+        // An envelope that ended at this slice's evaluation still sounds
+        // the slice out (its gain ramps to the end value), in one piece or
+        // cut by blocks.
+        if (reachedEnd || (n == samplesLeftInSlice && ! envelope.envelope.isActive()))
+            endCurrentNote();
+        return true;
+    }
+
+    if (! renderBufferClear)
+    {
+        renderBuffer.clear();
+        renderBufferClear = true;
+    }
+    if (silent)
+        return false;
+
+    renderBufferClear = false; // the filter's tail is about to be written into it
+    return true;
+}
+
+void Voice::mixChunk (float* outLeft, float* outRight, int n) noexcept
+{
+    const int k0 = sliceLength - samplesLeftInSlice;
+    const auto* left = renderBuffer.getReadPointer (0);
+    const auto* right = renderBuffer.getReadPointer (1);
+
+    // The gain at slice position k is start + step * (k + 1): it reaches the
+    // slice's target at its last sample, whatever the block boundaries.
+    const auto startGain = (float) sliceStartGain;
+    const auto gainStep = (float) ((sliceEndGain - sliceStartGain) / (double) sliceLength);
+    if (gainStep == 0.0f)
+    {
+        if (startGain != 0.0f)
+        {
+            juce::FloatVectorOperations::addWithMultiply (outLeft, left, startGain, n);
+            juce::FloatVectorOperations::addWithMultiply (outRight, right, startGain, n);
+        }
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float gain = startGain + gainStep * (float) (k0 + i + 1);
+        outLeft[i] += left[i] * gain;
+        outRight[i] += right[i] * gain;
+    }
+}
+
 void Voice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
     if (numSamples < 1)
         return;
 
     const std::lock_guard<std::mutex> guard (lock);
-    if (! hasFilter || output.getNumChannels() < 2)
+    if (! canRender() || output.getNumChannels() < 2)
         return;
 
     auto* outLeft = output.getWritePointer (0);
@@ -527,70 +635,15 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, 
 
     while (numSamples > 0)
     {
-        if (samplesLeftInSlice <= 0)
-            startSlice();
-
-        const int n = std::min (numSamples, samplesLeftInSlice);
-        const int k0 = sliceLength - samplesLeftInSlice; // position of this chunk in its slice
-        const bool playing = isSounding();
-
-        if (playing)
+        const int n = chunkLength (numSamples);
+        if (sourceChunk (n))
         {
-            // The speed at slice position k is start + step * k, computed from
-            // k rather than summed, so that it does not depend on where a
-            // block boundary cuts the slice.
-            const float ratioStep = (sliceEndRatio - sliceStartRatio) * (1.0f / (float) sliceLength);
-            const bool reachedEnd = renderSample (currentSample.get(), n, sliceStartRatio, ratioStep, k0);
-            renderBufferClear = false;
-            silent = false;
-
-            // An envelope that ended at this slice's evaluation still sounds
-            // the slice out (its gain ramps to the end value), in one piece or
-            // cut by blocks.
-            if (reachedEnd || (n == samplesLeftInSlice && ! envelope.envelope.isActive()))
-                endCurrentNote();
+            filter.process (renderBuffer.getWritePointer (0), renderBuffer.getWritePointer (1), n, *filterParameters);
+            mixChunk (outLeft + startSample, outRight + startSample, n);
         }
-        else if (! renderBufferClear)
-        {
-            renderBuffer.clear();
-            renderBufferClear = true;
-        }
-
-        if (playing || ! silent)
-        {
-            auto* left = renderBuffer.getWritePointer (0);
-            auto* right = renderBuffer.getWritePointer (1);
-            filter.process (left, right, n, *filterParameters);
-            if (! playing)
-                renderBufferClear = false;
-
-            // The gain at slice position k is start + step * (k + 1): it
-            // reaches the slice's target at its last sample, whatever the
-            // block boundaries.
-            const auto startGain = (float) sliceStartGain;
-            const auto gainStep = (float) ((sliceEndGain - sliceStartGain) / (double) sliceLength);
-            if (gainStep == 0.0f)
-            {
-                if (startGain != 0.0f)
-                {
-                    juce::FloatVectorOperations::addWithMultiply (outLeft + startSample, left, startGain, n);
-                    juce::FloatVectorOperations::addWithMultiply (outRight + startSample, right, startGain, n);
-                }
-            }
-            else
-            {
-                for (int i = 0; i < n; ++i)
-                {
-                    const float gain = startGain + gainStep * (float) (k0 + i + 1);
-                    outLeft[startSample + i] += left[i] * gain;
-                    outRight[startSample + i] += right[i] * gain;
-                }
-            }
-        }
-
+        endChunk (n);
         startSample += n;
         numSamples -= n;
-        samplesLeftInSlice -= n;
     }
 }
 

@@ -96,6 +96,20 @@ public:
     using juce::SynthesiserVoice::renderNextBlock;
     void setCurrentPlaybackSampleRate (double rate) override;
 
+    // Rendering in steps, for a caller that filters many voices at once (the
+    // Sampler renders all its voices chunk by chunk in step this way;
+    // renderNextBlock does the same for one voice). Audio thread; sourceChunk
+    // under the voice's lock.
+    //   n = chunkLength (wanted);                  at most to the slice's end
+    //   if (sourceChunk (n))                      renderBuffer holds the source
+    //       { filter renderBuffer's n frames;  mixChunk (out, out, n); }
+    //   endChunk (n);
+    bool canRender() const noexcept { return hasFilter; }
+    int chunkLength (int wanted) const noexcept;
+    bool sourceChunk (int n);
+    void mixChunk (float* outLeft, float* outRight, int n) noexcept;
+    void endChunk (int n) noexcept { samplesLeftInSlice -= n; }
+
     void setEnvelope (float attack, float decay, float sustain, float release);
     void setLfoRate (int index, double rate);
     void setFilter (double cutoff, double resonance);
@@ -173,6 +187,7 @@ private:
     bool renderSample (const Sample* sample, int n, float ratio, float ratioIncrement, int firstIndex);
 
     bool renderBufferClear = true;
+    bool chunkWasPlaying = false;
     std::uint64_t lfoSlicesOwed = 0; // dormant slices the LFO phases have not moved for yet
 
     // The cutoff and resonance the filter coefficients were last made for:

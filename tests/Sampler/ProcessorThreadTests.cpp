@@ -218,7 +218,9 @@ TEST (ProcessorThreads, ARateChangeDuringALoadReachesTheLoadedSampler)
         const auto together = [&] { ++ready; while (! held && ready.load() < 2) std::this_thread::yield(); };
         std::thread loader ([&] { together(); processor.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()); });
         if (held)
-            ASSERT_TRUE (SlowFormat::entered.wait (10000));
+        {
+            EXPECT_TRUE (SlowFormat::entered.wait (10000)); // the threads are joined below either way
+        }
         std::thread device ([&] { together(); processor.setRateAndBufferSizeDetails (rate, 256); processor.prepareToPlay (rate, 256); });
         if (held)
         {
