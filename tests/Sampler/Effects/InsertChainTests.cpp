@@ -79,6 +79,42 @@ INSTANTIATE_TEST_SUITE_P (EffectSection, EqualiserBands, ::testing::ValuesIn (ba
                           });
 
 //==============================================================================
+TEST (InsertChainEqualiser, FlatBandsPassTheSoundExactlyAndABoostStartsFromAFreshFilter)
+{
+    // Noise through a flat equaliser comes out bit for bit; once a band is
+    // boosted, the chain sounds as a chain that was boosted from the start.
+    const juce::dsp::ProcessSpec spec { 48000.0, 256, 2 };
+    InsertChain flatFirst, boostedFromStart;
+    for (auto* chain : { &flatFirst, &boostedFromStart })
+    {
+        chain->prepare (spec);
+        chain->setDistortionEnabled (false);
+    }
+    boostedFromStart.setEqualiser (0.8f, 0.5f, 0.3f);
+
+    auto input = makeNoise (2, 4096, 0.5f);
+    auto flat = input;
+    for (int start = 0; start < 4096; start += 256)
+    {
+        auto block = juce::dsp::AudioBlock<float> (flat).getSubBlock ((size_t) start, 256);
+        flatFirst.process (block);
+    }
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 4096; ++i)
+            ASSERT_EQ (flat.getSample (c, i), input.getSample (c, i)) << "channel " << c << " frame " << i;
+
+    flatFirst.setEqualiser (0.8f, 0.5f, 0.3f);
+    auto a = input, b = input;
+    auto blockA = juce::dsp::AudioBlock<float> (a);
+    auto blockB = juce::dsp::AudioBlock<float> (b);
+    flatFirst.process (blockA);
+    boostedFromStart.process (blockB);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 4096; ++i)
+            ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << "channel " << c << " frame " << i;
+    EXPECT_GT (std::abs (a.getSample (0, 100) - input.getSample (0, 100)), 0.0f);
+}
+
 TEST (EffectSectionOutputGain, SetsTheLevelInDecibels)
 {
     for (auto gainDb : { -48.0f, -12.0f, -6.0f, 0.0f, 3.5f, 6.0f })
