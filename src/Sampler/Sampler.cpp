@@ -286,6 +286,12 @@ void Sampler::renderVoices (juce::AudioBuffer<float>& output, int startSample, i
         return;
     }
 
+    // Each voice's lock is held for the whole call, as a voice's own
+    // renderNextBlock holds it for its block.
+    std::array<std::unique_lock<std::mutex>, voiceCount> voiceLocks;
+    for (int i = 0; i < voices.size(); ++i)
+        voiceLocks[(size_t) i] = std::unique_lock<std::mutex> (static_cast<Voice*> (voices.getUnchecked (i))->lock);
+
     // The voices are created together and always render the same chunks, so
     // their slices start on the same samples.
     auto* outLeft = output.getWritePointer (0);
@@ -298,10 +304,7 @@ void Sampler::renderVoices (juce::AudioBuffer<float>& output, int startSample, i
         for (auto* v : voices)
         {
             auto* voice = static_cast<Voice*> (v);
-            if (! voice->canRender())
-                continue;
-            const std::lock_guard<std::mutex> voiceLock (voice->lock);
-            if (voice->sourceChunk (n))
+            if (voice->canRender() && voice->sourceChunk (n))
                 heardVoices[(size_t) heard++] = voice;
         }
 
