@@ -271,6 +271,14 @@ void LFONode::process()
     if (rate.value != rate.previousValue)
         setIncrement (rate.value);
 
+    // Nothing reads an LFO without consumers: only its phase moves on (its
+    // output is brought up to date at its first evaluation with a consumer).
+    if (consumers.empty())
+    {
+        advance();
+        return;
+    }
+
     const double p = (double) tableSize * phase;
     const auto i = (std::uint32_t) p;
     const auto f = (float) (p - (double) i);
