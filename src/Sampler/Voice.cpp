@@ -350,7 +350,12 @@ void Voice::startSlice()
     // new note starts at its own speed.
     const double cents = pitchTarget.inputs[0].value;
     const double limitedCents = juce::jlimit (-maxPitchCents, maxPitchCents, std::isfinite (cents) ? cents : 0.0);
-    const auto ratio = (float) (std::pow (2.0, limitedCents / 1200.0) * pitchRatio);
+    if (limitedCents != pitchCentsUsed)
+    {
+        pitchCentsUsed = limitedCents;
+        pitchFactor = std::pow (2.0, limitedCents / 1200.0);
+    }
+    const auto ratio = (float) (pitchFactor * pitchRatio);
     sliceStartRatio = noteStarted ? ratio : sliceEndRatio;
     sliceEndRatio = ratio;
 

@@ -199,6 +199,9 @@ private:
     // to. A new voice starts from silence, so its first note never jumps in.
     double sliceStartGain = 0.0;
     double sliceEndGain = 0.0;
+    // The pitch modulation's speed factor, kept while the pitch holds still.
+    double pitchCentsUsed = 0.0;
+    double pitchFactor = 1.0;
     // Playback speed (pitch and note ratio) at the start and end of the slice.
     float sliceStartRatio = 1.0f;
     float sliceEndRatio = 1.0f;
