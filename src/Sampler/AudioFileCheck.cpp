@@ -14,6 +14,11 @@ namespace
 {
 // More chunks than any real sample file carries; a walk never goes further.
 constexpr int maxChunks = 256;
+// Compressed audio that claims more samples per byte of file than
+// AudioFileLimits::maxSamplesPerByte is lying: even digital silence in FLAC
+// or Ogg Vorbis takes a few hundred samples per byte, real sound a handful.
+// The framework's readers would otherwise fill every claimed sample with
+// silence after the data ends.
 // The format chunk of a WAV file is 16 to 40 bytes, the COMM chunk of an AIFF
 // 18 to a few dozen: anything far larger is not one.
 constexpr std::uint32_t maxFormatChunkBytes = 1024;
@@ -409,6 +414,7 @@ CheckedAudioReader openAiff (ByteReader& bytes, std::unique_ptr<juce::InputStrea
 // their headers claim is checked here.
 CheckedAudioReader openCompressed (juce::AudioFormatManager& formats, const juce::File& file, const AudioFileLimits& limits)
 {
+    const auto fileBytes = (std::uint64_t) juce::jmax<juce::int64> (0, file.getSize());
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr)
         return {};
@@ -423,6 +429,8 @@ CheckedAudioReader openCompressed (juce::AudioFormatManager& formats, const juce
     if (frames > (std::uint64_t) std::numeric_limits<std::int32_t>::max()
         || frames * channels > (std::uint64_t) juce::jmax<juce::int64> (0, limits.maxTotalSamples))
         return refuse ("claims more audio than can be held");
+    if (frames * channels > fileBytes * (std::uint64_t) juce::jmax<juce::int64> (0, limits.maxSamplesPerByte))
+        return refuse ("claims more audio than the file can hold");
 
     CheckedAudioReader result;
     result.verdict = AudioFileVerdict::accepted;
@@ -438,18 +446,19 @@ CheckedAudioReader openCheckedAudioReader (juce::AudioFormatManager& formats, co
     if (stream == nullptr)
         return {};
 
+    // The container decides, whatever the file's name says; anything else
+    // (shorter files included) goes to the formats that know its name.
     ByteReader bytes (*stream);
     char magic[4] = {};
-    if (! bytes.read (0, magic, 4))
-        return {};
-
-    // The container decides, whatever the file's name says.
-    if (std::memcmp (magic, "RIFF", 4) == 0)
-        return openWav (bytes, std::move (stream), limits);
-    if (std::memcmp (magic, "FORM", 4) == 0)
-        return openAiff (bytes, std::move (stream), limits);
-    if (std::memcmp (magic, "RF64", 4) == 0)
-        return refuse ("64-bit WAV files are not taken");
+    if (bytes.read (0, magic, 4))
+    {
+        if (std::memcmp (magic, "RIFF", 4) == 0)
+            return openWav (bytes, std::move (stream), limits);
+        if (std::memcmp (magic, "FORM", 4) == 0)
+            return openAiff (bytes, std::move (stream), limits);
+        if (std::memcmp (magic, "RF64", 4) == 0)
+            return refuse ("64-bit WAV files are not taken");
+    }
 
     stream.reset();
     return openCompressed (formats, file, limits);

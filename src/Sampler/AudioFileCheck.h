@@ -25,6 +25,9 @@ struct AudioFileLimits
     int maxChannels = 32;
     // Channels x frames; the frames a header claims, before any conversion.
     juce::int64 maxTotalSamples = juce::int64 (1) << 27;
+    // Channels x frames per byte of a compressed file (FLAC, Ogg Vorbis):
+    // digital silence comes to a few hundred, real sound to a handful.
+    juce::int64 maxSamplesPerByte = 2048;
 };
 
 enum class AudioFileVerdict
@@ -43,8 +46,9 @@ struct CheckedAudioReader
 
 // Opens file for reading its audio, or says why not. An accepted reader's
 // channel count, bit depth, rate and length have been checked against limits
-// and (for uncompressed files) against the bytes the file really holds, so
-// reading all its frames is bounded by the file and the limits.
+// and against the file's size (exactly for uncompressed files; for compressed
+// ones by maxSamplesPerByte), so reading all its frames is bounded by the
+// file and the limits.
 CheckedAudioReader openCheckedAudioReader (juce::AudioFormatManager& formats, const juce::File& file,
                                            const AudioFileLimits& limits = {});
 

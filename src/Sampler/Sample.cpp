@@ -21,7 +21,7 @@ Sample::LoadResult Sample::load (juce::AudioFormatManager& formatManager, double
         return LoadResult::unchanged;
 
     refusedAsTooLarge = false;
-    auto checked = openCheckedAudioReader (formatManager, file, { maxChannels, maxTotalSamples });
+    auto checked = openCheckedAudioReader (formatManager, file, { maxChannels, maxTotalSamples, maxSamplesPerFileByte });
 
     if (checked.verdict == AudioFileVerdict::refused)
     {
@@ -42,7 +42,9 @@ Sample::LoadResult Sample::load (juce::AudioFormatManager& formatManager, double
     const bool convert = ! (targetRate <= 0.0 || targetRate == rate);
     const double convertedLength = convert ? std::floor ((double) length * targetRate / rate) : (double) length;
 
-    if (convertedLength > (double) (maxTotalSamples / channels))
+    const double fileBytes = (double) juce::jmax<juce::int64> (1, file.getSize());
+    if (convertedLength > (double) (maxTotalSamples / channels)
+        || convertedLength * channels > fileBytes * (double) maxSamplesPerFileByte)
     {
         refusedAsTooLarge = true;
         return LoadResult::tooLarge;

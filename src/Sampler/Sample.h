@@ -28,6 +28,11 @@ public:
     // claims more is refused before anything is allocated for it.
     static constexpr juce::int64 maxTotalSamples = juce::int64 (1) << 27;
     static constexpr int maxChannels = 32;
+    // Most audio one byte of file may become (channels x frames, after
+    // conversion): a 16-bit WAV gives half a sample per byte, silence in a
+    // compressed file a few hundred; only a lying header or an absurd rate
+    // gives more.
+    static constexpr juce::int64 maxSamplesPerFileByte = 2048;
 
     Sample (SampleLoader& loader, const juce::File& sourceFile, double rate);
 

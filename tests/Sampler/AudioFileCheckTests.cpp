@@ -82,7 +82,8 @@ juce::MemoryBlock wavFormat (int tag, int channels, int rate, int bits)
     out.writeShort ((short) tag);
     out.writeShort ((short) channels);
     out.writeInt (rate);
-    out.writeInt (rate * channels * bits / 8);
+    // Wrapped as a 32-bit field would be: hostile headers may not add up.
+    out.writeInt ((int) ((juce::uint32) rate * (juce::uint32) channels * (juce::uint32) bits / 8u));
     out.writeShort ((short) (channels * bits / 8));
     out.writeShort ((short) bits);
     return out.getMemoryBlock();
@@ -324,4 +325,82 @@ TEST (AudioFileCheck, LimitsAreTheCallersAndNonAudioIsUnreadable)
     }
     EXPECT_EQ (Data::openCheckedAudioReader (formats, samples.folder.getChildFile ("missing.wav")).verdict,
                Data::AudioFileVerdict::unreadable);
+}
+
+TEST (AudioFileCheck, CompressedFilesClaimingFarMoreThanTheyHoldAreRefused)
+{
+    SampleFolder samples;
+    const auto file = samples.folder.getChildFile ("short.flac");
+    {
+        juce::AudioBuffer<float> source (1, 2000);
+        for (int i = 0; i < 2000; ++i)
+            source.setSample (0, i, 0.25f + 0.2f * (float) std::sin (i * 0.05));
+        juce::FlacAudioFormat flac;
+        auto stream = file.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (stream.get(), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        writer->writeFromAudioSampleBuffer (source, 0, 2000);
+    }
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    ASSERT_EQ (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), 4), "fLaC");
+
+    // The stream's total sample count: the low 36 bits of bytes 21 to 25.
+    const auto claimTotal = [&] (juce::uint64 frames) {
+        auto* p = static_cast<juce::uint8*> (bytes.getData());
+        p[21] = (juce::uint8) ((p[21] & 0xf0) | ((frames >> 32) & 0x0f));
+        for (int i = 0; i < 4; ++i)
+            p[22 + i] = (juce::uint8) (frames >> (24 - 8 * i));
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+    };
+
+    struct Case
+    {
+        juce::uint64 claimed;
+        int loadedFrames;  // 0: refused
+    };
+    // A few hundred bytes that claim millions of frames would be read as
+    // seconds of silence after the real data ends. (A claim of 0 makes the
+    // framework count the frames by decoding them.)
+    const auto mostTaken = (int) (Data::Sample::maxSamplesPerFileByte * (juce::int64) bytes.getSize());
+    for (const auto& c : { Case { 2000, 2000 }, Case { 0, 2000 }, Case { (juce::uint64) mostTaken, mostTaken },
+                           Case { (juce::uint64) mostTaken + 1, 0 }, Case { 5000000, 0 }, Case { 0xffffffffu, 0 } })
+    {
+        SCOPED_TRACE (c.claimed);
+        claimTotal (c.claimed);
+        auto sample = Data::loadSample ("short.flac", 0.0);
+        ASSERT_EQ (sample != nullptr, c.loadedFrames > 0);
+        if (sample != nullptr)
+        {
+            EXPECT_EQ (sample->buffer.getNumSamples(), c.loadedFrames);
+        }
+    }
+}
+
+TEST (AudioFileCheck, ConversionMayNotMakeFarMoreAudioThanTheFileHolds)
+{
+    // 1000 frames at 8 Hz would become 6 million at 48 kHz: no sample has
+    // such a rate, and rendering it would take seconds.
+    SampleFolder samples;
+    const auto monoFormat = [] (int rate) { return wavFormat (1, 1, rate, 16); };
+    struct Case
+    {
+        int fileRate;
+        double targetRate;
+        int frames;  // 0: refused
+    };
+    for (const auto& c : { Case { 8, 0.0, 1000 }, Case { 8, 48000.0, 0 }, Case { 8000, 48000.0, 6000 }, Case { 44100, 48000.0, 1088 } })
+    {
+        SCOPED_TRACE (c.fileRate);
+        SCOPED_TRACE (c.targetRate);
+        writeFile (samples.folder.getChildFile ("slow.wav"),
+                   ContainerBuilder ("RIFF", "WAVE", false).chunk ("fmt ", monoFormat (c.fileRate)).chunk ("data", ramp16 (1, 1000)).build());
+        auto sample = Data::loadSample ("slow.wav", c.targetRate);
+        ASSERT_EQ (sample != nullptr, c.frames > 0);
+        if (sample != nullptr)
+        {
+            EXPECT_EQ (sample->buffer.getNumSamples(), c.frames);
+        }
+    }
 }
