@@ -65,11 +65,21 @@ void NodeInput::update() noexcept
 
     for (const auto& connection : connections)
     {
-        double c = mapCurve ({ connection->curve, connection->rangeMin, connection->rangeMax },
-                             connection->source->normalisedValue());
-        if (connection->subModSource != nullptr)
-            c *= connection->subModSource->normalisedValue();
+        // A source that did not move gives what it gave last time (its
+        // curve can cost a power).
+        const bool moved = connection->source->updated
+                           || (connection->subModSource != nullptr && connection->subModSource->updated);
+        if (moved || ! connection->hasContribution)
+        {
+            double c = mapCurve ({ connection->curve, connection->rangeMin, connection->rangeMax },
+                                 connection->source->normalisedValue());
+            if (connection->subModSource != nullptr)
+                c *= connection->subModSource->normalisedValue();
+            connection->contribution = c;
+            connection->hasContribution = true;
+        }
 
+        const double c = connection->contribution;
         accumulator = multiplying ? accumulator * c : accumulator + c;
     }
 

@@ -45,6 +45,10 @@ struct ModulationConnection
     double rangeMin = 0.0;
     double rangeMax = 1.0;
     NodeOutput* subModSource = nullptr;
+
+    // The contribution last computed, reused while neither source moved.
+    double contribution = 0.0;
+    bool hasContribution = false;
 };
 
 struct NodeOutput
