@@ -199,8 +199,11 @@ std::vector<FileCase> hostileFiles()
         { "empty-data.wav", wav().chunk ("fmt ", monoFormat).chunk ("data", {}).build() },
         { "short-format.wav", wav().chunk ("fmt ", repeated (8)).chunk ("data", repeated (64)).build() },
         { "rf64.wav", [] { auto b = ContainerBuilder ("RF64", "WAVE", false).chunk ("ds64", repeated (28)).build(); return b; }() },
-        // The 136-byte AIFF whose bit depth reads back negative as a short.
-        { "negative-depth.aiff", aiff().chunk ("COMM", aiffCommon (1, 40, -16)).chunk ("SSND", soundData (repeated (82))).build() },
+        // The 136-byte AIFF whose bit depth reads back negative as a short: a
+        // frame wider than the framework's read buffer, and a sound chunk
+        // claiming 4 GiB, made its reader loop for ever.
+        { "negative-depth.aiff", aiff().chunk ("COMM", aiffCommon (1, 8, -16)).chunk ("SSND", soundData (repeated (82)), 0xffffffffu).build() },
+        { "negative-depth-honest.aiff", aiff().chunk ("COMM", aiffCommon (1, 8, -16)).chunk ("SSND", soundData (repeated (82))).build() },
         { "frames-past-end.aiff", aiff().chunk ("COMM", aiffCommon (1, 0x7fffffff, 16)).chunk ("SSND", soundData (repeated (82))).build() },
         { "offset-past-end.aiff", aiff().chunk ("COMM", aiffCommon (1, 4, 16)).chunk ("SSND", soundData (repeated (8), 0x7ffffff0u)).build() },
         { "rate-exponent.aiff", aiff().chunk ("COMM", aiffCommon (1, 4, 16, bytes ({ 0x3f, 0x00, 0xac, 0x44, 0, 0, 0, 0, 0, 0 }))).chunk ("SSND", soundData (repeated (8))).build() },
