@@ -51,16 +51,27 @@ bool JucePlayer::startBounce (const std::string& path)
     const double beats = longestSequenceBeats();
     try
     {
-        bounceThread = std::thread ([this, path, beats] { bounce (path, beats); });
+        bounceThread = makeBounceThread ([this, path, beats] { bounce (path, beats); });
     }
     catch (const std::system_error& error)
     {
+        // Left set, the flag would silence the live output for good.
         ZeLib::log ("Couldn't start the bounce thread : {}", error.what());
         const std::lock_guard<std::mutex> guard (graphMutex);
         bouncing = false;
+        if (deferredSetup.has_value())
+        {
+            prepareGraph (*deferredSetup);
+            deferredSetup.reset();
+        }
         return false;
     }
     return true;
+}
+
+std::thread JucePlayer::makeBounceThread (std::function<void()> body)
+{
+    return std::thread (std::move (body));
 }
 
 bool JucePlayer::joinBounce()
@@ -116,15 +127,15 @@ bool JucePlayer::renderToFile (const std::string& path, double beats)
     setPlaying (true);
     ZeLib::logLine ("Start render");
 
+    juce::AudioBuffer<float> scratch (2, blockSize);
     juce::AudioBuffer<float> block (2, blockSize);
     bool ok = writer.isOpen();
     bool stopped = false;
     for (int64_t start = 0; start < totalSamples; start += blockSize)
     {
-        block.clear();
         {
             const juce::ScopedNoDenormals noDenormals;
-            processGraphBlock (block);
+            processGraphBlock (scratch, block.getWritePointer (0), block.getWritePointer (1));
         }
         if (! stopped && start + blockSize >= musicSamples)
         {
