@@ -154,6 +154,47 @@ TEST_F (Timeline, AClipsNotesAreDrawnAtTheirBeatsAndNeighboursCloserThanNinePoin
     EXPECT_EQ (painted.countOf ({ empty - 6.0f, cy - 6.0f, 12.0f, 12.0f }, juce::Colour (Data::colorFromIndex (1)), 60), 0);
 }
 
+TEST_F (Timeline, ARecordedClipShowsItsNoteInTheBarItWasPlayedIn)
+{
+    project().setBpm (600.0f); // a bar is 0.4 s: 75 blocks
+    auto track = addModuleTrack (Data::Module::VemoKeys, 1);
+    page->resized();
+    auto& callback = *root->getPlayProcessing();
+    project().toggleRecord();
+    renderBlocks (callback, 2);
+    drain();
+    renderBlocks (callback, 75 + 75 + 10); // the count-in, then bar 1 and into bar 2
+    const auto on = Data::Test::noteOn (60), off = Data::Test::noteOff (60);
+    project().onPlayDeviceData ({}, on.data(), on.size());
+    renderBlocks (callback, 10);
+    project().onPlayDeviceData ({}, off.data(), off.size());
+    renderBlocks (callback, 10);
+    project().toggleRecord();
+    renderBlocks (callback, 4);
+    drain();
+
+    ASSERT_NE (track->quantizedClip, nullptr);
+    double noteBeat = -1.0;
+    for (const auto& event : track->quantizedClip->events)
+        if (! event.message.empty() && (event.message[0] & 0xf0) == 0x90)
+        {
+            noteBeat = event.timestamp;
+            break;
+        }
+    ASSERT_GE (noteBeat, 4.0) << "played in bar 2";
+    ASSERT_LT (noteBeat, 8.0);
+    timeline().update();
+    const auto rows = timeline().getRowsArea();
+    const double length = timeline().getTimelineLength();
+    ASSERT_EQ (length, 16.0);
+    auto painted = paintView (timeline());
+    const float cx = (float) (14.0 + rows.getWidth() * noteBeat / length), cy = (float) rows.getY() + 15.0f;
+    // The note's marker: a disc in the track colour ringed in white, on the row of that colour.
+    EXPECT_GT (painted.countOf ({ cx - 6.0f, cy - 6.0f, 12.0f, 12.0f }, juce::Colours::white, 60), 4);
+    const float elsewhere = (float) (14.0 + rows.getWidth() * (noteBeat + 6.0) / length);
+    EXPECT_EQ (painted.countOf ({ elsewhere - 6.0f, cy - 6.0f, 12.0f, 12.0f }, juce::Colours::white, 60), 0);
+}
+
 // Every size from 0 to 40 either way paints and hit-tests without a crash,
 // a division by zero or a bar outside the timeline, also with sequences
 // shorter than a beat and with lengths that are not numbers.
