@@ -220,6 +220,33 @@ TEST_F (WorkPage, TheTracksPieShowsEveryTrackAndAnEntryWithoutATrackShowsNothing
     EXPECT_TRUE (paintView (orphan).boundsOfAllBut (juce::Colours::transparentBlack).isEmpty());
 }
 
+TEST_F (WorkPage, ASlicesSizeFollowsItsTracksLevelAndFallsBackWithoutSignal)
+{
+    addModuleTrack (Data::Module::VemoPads, 1);
+    project().tracksChanged();
+    auto* entry = page->tracksPie->getEntry (0);
+    ASSERT_NE (entry, nullptr);
+    entry->updateLevel();
+    EXPECT_EQ (entry->getScale(), 1.0);
+    renderBlocks (*root->getPlayProcessing(), 4);
+    const auto on = Data::Test::noteOn (36, 127);
+    project().onPlayDeviceData ({}, on.data(), on.size());
+    renderBlocks (*root->getPlayProcessing(), 8);
+    entry->updateLevel();
+    // peak / 18: a full-scale peak leaves about 0.944 of the slice.
+    EXPECT_LT (entry->getScale(), 1.0);
+    EXPECT_GE (entry->getScale(), 1.0 - 1.0 / 18.0 - 1e-6);
+    // Without signal the level falls to 60 % per step until the slice is whole again.
+    project().onPlayDeviceData ({}, Data::Test::noteOff (36).data(), 3);
+    renderBlocks (*root->getPlayProcessing(), 400);
+    for (int i = 0; i < 40; ++i)
+    {
+        renderBlocks (*root->getPlayProcessing(), 1);
+        entry->updateLevel();
+    }
+    EXPECT_EQ (entry->getScale(), 1.0);
+}
+
 TEST_F (WorkPage, APlayedNoteLightsTheCursorOnThePictureWhereTheLayoutPutsIt)
 {
     HW::Simulator::SimulatedBoard board (*backend);

@@ -34,6 +34,8 @@ void ClipLengthPieView::ClipLengthPieItem::mouseDown (const juce::MouseEvent&) {
 void ClipLengthPieView::ClipLengthPieItem::resized()
 {
     buildPath();
+    if (index == noPosition || count == 0)
+        return; // not placed in the pie yet: nothing to lay out
     const auto anchor = pointInSlice ((getOuterRadius() + getInnerRadius()) / 2.0f);
     label->setBounds (anchor.x - 100, anchor.y - 10, 200, 20);
 }

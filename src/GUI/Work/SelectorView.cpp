@@ -24,6 +24,8 @@ void SelectorView::SelectorPieItem::mouseDown (const juce::MouseEvent&) { clicke
 void SelectorView::SelectorPieItem::resized()
 {
     buildPath();
+    if (index == noPosition || count == 0)
+        return; // not placed in the pie yet: nothing to lay out
     const auto anchor = pointInSlice ((getOuterRadius() + getInnerRadius()) / 2.0f).toFloat();
     const auto box = ZeLib::Utilities::fitRectangleInPath (getSlicePath(),
                                                            juce::Rectangle<float> (200.0f, 200.0f).withCentre (anchor));

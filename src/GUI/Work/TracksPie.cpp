@@ -123,12 +123,18 @@ void TrackPieItem::updateLevel()
     double s = 1.0 - std::min (level, 1.0);
     if (s > 0.99999)
         s = 1.0;
-    if (s != scale)
-    {
-        scale = s;
-        // Only the slice changes size: the rest of the pie stays as it was.
-        repaint (getSlicePath().getBounds().expanded (outlineThickness + 2.0f).getSmallestIntegerContainer());
-    }
+    if (s == scale)
+        return;
+    scale = s;
+    // A change the eye cannot see (the slice's edge moving by less than half a
+    // pixel since it was last drawn) waits for the next one; a return to full
+    // size is always drawn.
+    const double moved = std::abs (s - paintedScale) * (double) getOuterRadius();
+    if (moved < 0.5 && ! (s == 1.0 && paintedScale != 1.0))
+        return;
+    paintedScale = s;
+    // Only the slice changes size: the rest of the pie stays as it was.
+    repaint (getSlicePath().getBounds().expanded (outlineThickness + 2.0f).getSmallestIntegerContainer());
 }
 
 bool TrackPieItem::hitTest (int x, int y) { return track() != nullptr && PieItem::hitTest (x, y); }
@@ -200,6 +206,8 @@ void TrackPieItem::paint (juce::Graphics& g)
 void TrackPieItem::resized()
 {
     buildPath();
+    if (index == noPosition || count == 0)
+        return; // not placed in the pie yet: nothing to lay out
     const auto anchor = pointInSlice ((getInnerRadius() + getOuterRadius()) / 2.0f);
     const bool buttons = clipButton->isVisible() || undoButton->isVisible();
     const float height = buttons ? 118.0f : 90.0f;

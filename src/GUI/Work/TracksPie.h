@@ -68,6 +68,7 @@ private:
     size_t trackIndex = (size_t) -1;
     bool longPressHandled = true;
     double scale = 1.0;
+    double paintedScale = 1.0; // the scale of the last repaint asked for
     double level = 0.0;
     nod::scoped_connection clipButtonConnection, undoButtonConnection;
     nod::scoped_connection clipCountConnection, clipChangedConnection, recordingConnection;
