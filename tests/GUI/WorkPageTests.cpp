@@ -3,6 +3,7 @@
 // options, clicks outside open panels, the tracks pie and the playing
 // surface fed by the simulated board through the player.
 
+#include <algorithm>
 #include <cfloat>
 
 #include <gtest/gtest.h>
@@ -245,6 +246,72 @@ TEST_F (WorkPage, ASlicesSizeFollowsItsTracksLevelAndFallsBackWithoutSignal)
         entry->updateLevel();
     }
     EXPECT_EQ (entry->getScale(), 1.0);
+}
+
+TEST_F (WorkPage, APluggedModuleShowsItsEntryAndItsPresetAndOptionChoicesReachThePlayerAndTheBoard)
+{
+    HW::Simulator::SimulatedBoard board (*backend);
+    HW::Simulator::ModuleInfo keys;
+    keys.type = (int) Data::Module::VemoTonvex; // two options: root note and scale
+    keys.colour = 6;
+    ASSERT_TRUE (board.plugModule (2, keys));
+    project().getDeviceManager().scanDevices();
+    drain();
+    ASSERT_EQ (project().getTrackCount(), 1u);
+    auto track = project().tracks[0];
+    ASSERT_TRUE (track->enabled);
+    auto* entry = page->tracksPie->getEntry (0);
+    ASSERT_NE (entry, nullptr);
+    EXPECT_EQ (entry->label->getText().toStdString(), track->instrument);
+    EXPECT_TRUE (entry->picture->isVisible());
+
+    const auto pad = Data::createPad (Data::Module::VemoTonvex);
+    auto sentMatchesTrack = [&] {
+        board.waitUntilIdle();
+        drain();
+        const auto sent = board.getConfiguration (2);
+        return sent.has_value() && *sent == pad->buildConfiguration (track->getInstrumentData());
+    };
+    page->selectTrack (0);
+    ASSERT_EQ (page->getOptionRows().size(), 2u);
+    ASSERT_GE (pad->getOptions()[0].values.size(), 4u);
+    const auto before = board.getConfiguration (2);
+    page->setTrackOption (0, 3);
+    EXPECT_EQ (page->optionSelector->getItems(), page->getOptionRows()[0]);
+    EXPECT_TRUE (sentMatchesTrack());
+    EXPECT_NE (board.getConfiguration (2), before) << "the chosen root note did not reach the board";
+
+    // Another preset of the shown page: the player loads it, the board is configured for it.
+    HW::Simulator::ModuleInfo piano;
+    piano.type = (int) Data::Module::VemoKeys;
+    piano.colour = 2;
+    ASSERT_TRUE (board.plugModule (4, piano));
+    project().getDeviceManager().scanDevices();
+    drain();
+    ASSERT_EQ (project().getTrackCount(), 2u);
+    track = project().tracks[1];
+    const auto pianoPad = Data::createPad (Data::Module::VemoKeys);
+    auto configurationsOf4 = [&] {
+        board.waitUntilIdle();
+        const auto commands = board.getCommands();
+        return std::count_if (commands.begin(), commands.end(), [] (const auto& c) { return c.name == "set44"; });
+    };
+    page->selectTrack (1);
+    const auto configuredBefore = configurationsOf4();
+    const auto& items = page->presetSelector->getItems();
+    ASSERT_GE (items.size(), 2u);
+    const size_t other = items[0] == track->instrument ? 1 : 0;
+    const std::string chosen = items[other];
+    page->presetSelector->select (other);
+    EXPECT_EQ (track->instrument, chosen);
+    EXPECT_TRUE (::Zelo::Test::pumpMessagesUntil ([&] { return track->presetLoaded; }, 5000)) << "the player never loaded it";
+    board.waitUntilIdle();
+    drain();
+    const auto sent = board.getConfiguration (4);
+    ASSERT_TRUE (sent.has_value());
+    EXPECT_EQ (*sent, pianoPad->buildConfiguration (track->getInstrumentData()));
+    EXPECT_EQ (configurationsOf4(), configuredBefore + 1);
+    EXPECT_EQ (page->getCurrentPreset(), (int) (other + 10 * page->getPresetPage()));
 }
 
 TEST_F (WorkPage, APlayedNoteLightsTheCursorOnThePictureWhereTheLayoutPutsIt)
