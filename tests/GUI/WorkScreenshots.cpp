@@ -1,14 +1,17 @@
 // Shows the work page with three tracks in a 1024 x 768 window and grabs the
 // display server's screen into PNG files, for looking at the real page: the
-// tracks overview, the mixer over it, a track's playing surface with a note
+// tracks (made by three modules plugged on the simulated board) overview, the mixer over it, a track's playing surface with a note
 // held, its presets and its options. Run under a display server:
 //   xvfb-run -a -s "-screen 0 1024x768x24" build/tests/GUI/zelo_gui_work_screenshots <folder>
+
+#include <cstdio>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "Data/ModuleNames.h"
 #include "Data/Zelo.h"
 #include "GUI/Work/Work.h"
+#include "HW/Simulator/SimulatedBoard.h"
 #include "HwTestSupport.h"
 
 namespace
@@ -47,6 +50,7 @@ public:
     {
         page.reset();
         root.reset();
+        board.reset();
     }
 
     void initialise (const juce::String& arguments) override
@@ -60,15 +64,29 @@ public:
         auto& project = *root->getProject();
         project.getPlayer()->prepare ({ 48000.0, 256 });
         settle (4);
+        // The tracks come from modules plugged on the simulated board, as a
+        // real board's modules make them.
+        board = std::make_unique<HW::Simulator::SimulatedBoard> (*backend);
         const std::pair<Data::Module, int> modules[] = { { Data::Module::VemoPads, 1 },
                                                           { Data::Module::VemoKeys, 6 },
                                                           { Data::Module::VemoTonvex, 11 } };
+        int position = 1;
         for (const auto& [type, colour] : modules)
-            project.addTrack (-1, project.makeUniqueTrackName (type), nullptr, {},
-                              Data::defaultPresetForModule (project.getPresetGroups(), type), {}, {}, type,
-                              static_cast<Data::ModuleColor> (colour), nullptr, {}, -1, 1.0f);
-        for (auto& track : project.tracks)
-            track->enabled = true;
+        {
+            HW::Simulator::ModuleInfo module;
+            module.type = (int) type;
+            module.colour = colour;
+            board->plugModule (position++, module);
+        }
+        project.getDeviceManager().scanDevices();
+        settle (8);
+        if (project.getTrackCount() != 3)
+        {
+            std::fprintf (stderr, "the simulated board's modules made %d tracks\n", (int) project.getTrackCount());
+            setApplicationReturnValue (1);
+            juce::Timer::callAfterDelay (100, [] { quit(); });
+            return;
+        }
         auto clip = std::make_shared<Data::Clip> (16);
         for (double beat : { 0.0, 1.0, 2.0, 3.5, 6.0, 8.0, 10.0, 12.5 })
             clip->addEvent (beat, { 0x90, 36, 100 });
@@ -94,11 +112,9 @@ public:
         page->selectTrack (1);
         settle (50);
         render (*root->getPlayProcessing(), 4);
+        // A chord held on the board's play port.
         for (int note : { 60, 64, 67 })
-        {
-            const uint8_t bytes[] = { 0x90, (uint8_t) note, 100 };
-            project.onPlayDeviceData ({}, bytes, 3);
-        }
+            board->sendPlayMessage (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
         render (*root->getPlayProcessing(), 4);
         settle (4);
         ok = grab (folder.getChildFile ("work-focus.png")) && ok;
@@ -131,6 +147,7 @@ public:
 
 private:
     Zelo::Test::ScopedVirtualBackend backend;
+    std::unique_ptr<HW::Simulator::SimulatedBoard> board;
     std::shared_ptr<Data::Zelo> root;
     std::unique_ptr<GUI::Work> page;
 };
