@@ -107,7 +107,7 @@ void FocusTick (benchmark::State& state)
         messages.push_back (tagged ((uint32_t) i, { 0x80, note, 0 }));
     }
     size_t next = 0;
-    size_t listenerAllocations = 0, drainAllocations = 0;
+    size_t listenerAllocations = 0, drainAllocations = 0, paintAllocations = 0;
     double repaintedShare = 0.0;
     const std::string track = "Keys";
     for (auto _ : state)
@@ -118,20 +118,25 @@ void FocusTick (benchmark::State& state)
                 focus.midiMessageDidPlay (messages[next++ % messages.size()], track);
             listenerAllocations += counter.count();
         }
-        Zelo::Test::AllocationCounter counter;
-        focus.drainReports();
+        {
+            Zelo::Test::AllocationCounter counter;
+            focus.drainReports();
+            drainAllocations += counter.count();
+        }
         const auto area = focus.getLastRepaintArea();
+        Zelo::Test::AllocationCounter counter;
         {
             juce::Graphics g (image);
             g.reduceClipRegion (area);
             focus.paintEntireComponent (g, true);
         }
-        drainAllocations += counter.count();
+        paintAllocations += counter.count();
         repaintedShare += (double) area.getWidth() * area.getHeight() / (1024.0 * 580.0);
     }
     const auto ticks = (double) state.iterations();
     state.counters["listenerAllocsPerTick"] = (double) listenerAllocations / ticks;
-    state.counters["messageThreadAllocsPerTick"] = (double) drainAllocations / ticks;
+    state.counters["drainAllocsPerTick"] = (double) drainAllocations / ticks;
+    state.counters["paintAllocsPerTick"] = (double) paintAllocations / ticks;
     state.counters["repaintedShare"] = repaintedShare / ticks;
 }
 BENCHMARK (FocusTick)->Unit (benchmark::kMicrosecond);

@@ -319,8 +319,9 @@ void TimelineView::resized()
     if (! modelBound() || rows.isEmpty())
         return;
     const float s = ZeLib::Utilities::getMainDisplayScale();
-    // The background covers the rows area only.
-    rowsBackground = juce::Image (juce::Image::ARGB, std::max (1, (int) ((float) rows.getWidth() * s)),
+    // The background covers the rows area only. It is opaque, so it is kept
+    // without alpha and copied rather than blended at every paint.
+    rowsBackground = juce::Image (juce::Image::RGB, std::max (1, (int) ((float) rows.getWidth() * s)),
                                   std::max (1, (int) ((float) rows.getHeight() * s)), true);
     {
         juce::Graphics g (rowsBackground);
@@ -518,7 +519,10 @@ void TimelineView::drawPlayedAndUnplayedNotes (juce::Graphics& g, const Data::Cl
     if (firstUnplayed == marks.size())
         return;
     juce::Graphics::ScopedSaveState saved (g);
-    g.excludeClipRegion (juce::Rectangle<float> (-1.0e6f, -1.0e6f, boundary + 1.0e6f, 2.0e6f).getSmallestIntegerContainer());
+    // Right of the boundary only; kept a plain rectangle (not a region with a
+    // hole) so that each marker is copied without building an edge table.
+    const int edge = juce::Rectangle<float> (-1.0e6f, -1.0e6f, boundary + 1.0e6f, 2.0e6f).getSmallestIntegerContainer().getRight();
+    g.reduceClipRegion (juce::Rectangle<int> (edge, -1000000, 2000000, 2000000));
     for (size_t i = 0; i < marks.size(); ++i)
     {
         const bool isPlayed = i < firstUnplayed;
