@@ -243,5 +243,33 @@ TEST_F (Timeline, TheBeatFlashSurvivesOnePaintThenFadesByATenthEachStep)
     EXPECT_EQ (timeline().getLitBeat (0.5), -1);
 }
 
+TEST_F (Timeline, TheLitLineMovesWithTheBeatAndTheRowsFollowTheirTracksColour)
+{
+    auto track = addModuleTrack (Data::Module::VemoPads, 1);
+    page->resized();
+    const auto rows = timeline().getRowsArea();
+    const float y = (float) rows.getCentreY();
+    auto column = [&] (int beat) { return (float) (int) (rows.getX() + beat * rows.getWidth() / 16.0) + 0.5f; };
+    const auto unlit = paintView (timeline()); // flash level 0: no line is brighter
+    timeline().lightBeat (1, 2);
+    const auto second = paintView (timeline());
+    EXPECT_GT (second.at (column (1), y).getBrightness(), unlit.at (column (1), y).getBrightness() + 0.05f);
+    EXPECT_EQ (second.at (column (2), y), unlit.at (column (2), y));
+    timeline().lightBeat (1, 3);
+    const auto third = paintView (timeline());
+    EXPECT_EQ (third.at (column (1), y), unlit.at (column (1), y)) << "the last beat's line stayed lit";
+    EXPECT_GT (third.at (column (2), y).getBrightness(), unlit.at (column (2), y).getBrightness() + 0.05f);
+
+    // A new colour shows at the next update; a locked track's row is not filled.
+    const float between = (column (0) + column (1)) / 2.0f;
+    EXPECT_TRUE (::Zelo::Test::nearColour (third.at (between, y), juce::Colour (Data::colorFromIndex (1)), 10));
+    track->colour = static_cast<Data::ModuleColor> (5);
+    timeline().update();
+    EXPECT_TRUE (::Zelo::Test::nearColour (paintView (timeline()).at (between, y), juce::Colour (Data::colorFromIndex (5)), 10));
+    track->locked = true;
+    timeline().update();
+    EXPECT_FALSE (::Zelo::Test::nearColour (paintView (timeline()).at (between, y), juce::Colour (Data::colorFromIndex (5)), 60));
+}
+
 } // namespace
 } // namespace Zelo::Vemo::GUI::Test

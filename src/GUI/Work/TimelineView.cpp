@@ -199,6 +199,7 @@ void TimelineView::update()
         return;
     playedMarkers.clear();
     playedLayers.clear();
+    baseLayer = {};
     noteMarkers.clear();
     ghostMarkers.clear();
     const float s = ZeLib::Utilities::getMainDisplayScale();
@@ -318,6 +319,7 @@ void TimelineView::resized()
     const auto rows = getRowsArea();
     if (! modelBound() || rows.isEmpty())
         return;
+    baseLayer = {};
     const float s = ZeLib::Utilities::getMainDisplayScale();
     // The background covers the rows area only. It is opaque, so it is kept
     // without alpha and copied rather than blended at every paint.
@@ -344,28 +346,19 @@ float TimelineView::barX (double bars, double length, juce::Rectangle<int> rows)
 
 void TimelineView::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff000000));
     if (! modelBound() || ! getParts || ! getLoopRegion)
+    {
+        g.fillAll (juce::Colour (0xff000000));
         return;
+    }
     decayBeat();
     const auto states = collectSequenceStates();
     const double length = timelineLengthOf (states);
     const auto rows = getRowsArea();
-    if (rowsBackground.isValid())
-        ZeLib::Utilities::drawImageAt (g, rowsBackground, { (float) rowsX, (float) rowsY });
-
     const float rowHeight = getRowHeight();
     const float top = (float) rowsY + getRowMargin();
     const float rowWidth = (float) (getWidth() - 2 * rowsX);
-    forEachRow ([&] (Data::Track& track, size_t, size_t row) {
-        if (! track.locked && rowWidth > 0.0f)
-        {
-            g.setColour (juce::Colour (Data::colorFromIndex ((int) track.colour)));
-            g.fillRect (juce::Rectangle<float> ((float) rowsX, top + rowHeight * (float) row, rowWidth, rowHeight));
-        }
-    });
-
-    drawBeatLines (g, length, rows);
+    drawBaseLayer (g, length, rows);
 
     if (rowWidth > 0.0f)
         forEachRow ([&] (Data::Track& track, size_t, size_t row) {
@@ -382,9 +375,63 @@ void TimelineView::paint (juce::Graphics& g)
         drawParts (g, parts, length, rows);
 }
 
-void TimelineView::drawBeatLines (juce::Graphics& g, double length, juce::Rectangle<int> rows)
+// What stays the same from frame to frame while the size, the rows and the
+// timeline's length do (the black, the rows' background and colours, the
+// unlit lines and the bar numbers) is drawn once into an opaque layer that a
+// paint copies; only the lit line is drawn over it, on the layer's column
+// without lines, so the result is the same as drawing everything in order.
+void TimelineView::drawBaseLayer (juce::Graphics& g, double length, juce::Rectangle<int> rows)
 {
+    const float s = ZeLib::Utilities::getMainDisplayScale();
+    std::vector<uint32_t> looks;
+    forEachRow ([&] (Data::Track& track, size_t, size_t) {
+        looks.push_back (track.locked ? 0u : Data::colorFromIndex ((int) track.colour));
+    });
+    if (! baseLayer.isValid() || baseKey.width != getWidth() || baseKey.height != getHeight() || baseKey.scale != s
+        || baseKey.length != length || baseKey.rowLooks != looks)
+    {
+        baseKey = { getWidth(), getHeight(), s, length, looks };
+        const int w = std::max (1, (int) std::ceil ((float) getWidth() * s));
+        const int h = std::max (1, (int) std::ceil ((float) getHeight() * s));
+        baseWithoutLines = juce::Image (juce::Image::RGB, w, h, true);
+        {
+            juce::Graphics layer (baseWithoutLines);
+            layer.addTransform (juce::AffineTransform::scale (s));
+            layer.fillAll (juce::Colour (0xff000000));
+            if (rowsBackground.isValid())
+                ZeLib::Utilities::drawImageAt (layer, rowsBackground, { (float) rowsX, (float) rowsY });
+            const float rowHeight = getRowHeight();
+            const float top = (float) rowsY + getRowMargin();
+            const float rowWidth = (float) (getWidth() - 2 * rowsX);
+            forEachRow ([&] (Data::Track& track, size_t, size_t row) {
+                if (! track.locked && rowWidth > 0.0f)
+                {
+                    layer.setColour (juce::Colour (Data::colorFromIndex ((int) track.colour)));
+                    layer.fillRect (juce::Rectangle<float> ((float) rowsX, top + rowHeight * (float) row, rowWidth, rowHeight));
+                }
+            });
+        }
+        baseLayer = baseWithoutLines.createCopy();
+        juce::Graphics layer (baseLayer);
+        layer.addTransform (juce::AffineTransform::scale (s));
+        drawBeatLines (layer, length, rows, -1);
+    }
+    ZeLib::Utilities::drawImageAt (g, baseLayer, {});
     const int lit = getLitBeat (length);
+    const bool haveLines = barLine.isValid() && rows.getHeight() > 0 && getRowCount() > 0;
+    if (lit < 0 || ! haveLines || (double) lit > length)
+        return;
+    const int x = (int) ((double) rows.getX() + lit * (double) rows.getWidth() / length);
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (juce::Rectangle<int> (x, rows.getY(), 1, rows.getHeight()));
+        ZeLib::Utilities::drawImageAt (g, baseWithoutLines, {});
+    }
+    g.drawImageAt (lit % 4 == 0 ? litBarLine : litBeatLine, x, rows.getY());
+}
+
+void TimelineView::drawBeatLines (juce::Graphics& g, double length, juce::Rectangle<int> rows, int lit)
+{
     const bool haveLines = barLine.isValid() && rows.getHeight() > 0 && getRowCount() > 0;
     const int numberEvery = std::max (1, (int) length / 32);
     g.setFont (font);

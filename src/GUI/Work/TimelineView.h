@@ -98,7 +98,9 @@ private:
     static double timelineLengthOf (const std::vector<SequenceState>& states);
     void refreshBeatLines();
     juce::Image makeGradientColumn (float coverage, int height, juce::ColourGradient gradient) const;
-    void drawBeatLines (juce::Graphics& g, double length, juce::Rectangle<int> rows);
+    void drawBaseLayer (juce::Graphics& g, double length, juce::Rectangle<int> rows);
+    // Every line and bar number; the line of beat lit (-1: none) lit.
+    void drawBeatLines (juce::Graphics& g, double length, juce::Rectangle<int> rows, int lit);
     void drawRow (juce::Graphics& g, Data::Track& track, size_t row, juce::Rectangle<float> r, const SequenceState& state,
                   double length);
     // One marker to draw: where, and the x of its note (a cluster's doubled
@@ -134,6 +136,16 @@ private:
     std::vector<juce::Image> playedMarkers, noteMarkers, ghostMarkers;
     std::vector<PlayedLayer> playedLayers;
     juce::Image rowsBackground, barLine, beatLine, litBarLine, litBeatLine;
+    // The unchanging part of a frame, with and without its lines, and what it
+    // was drawn for.
+    juce::Image baseLayer, baseWithoutLines;
+    struct BaseKey
+    {
+        int width = -1, height = -1;
+        float scale = 0.0f;
+        double length = -1.0;
+        std::vector<uint32_t> rowLooks; // each row's colour, 0 for a locked row
+    } baseKey;
     juce::Font font;
     int beatBar = 0, beatInBar = 0;
     float beatLevel = 0.0f;
