@@ -171,6 +171,50 @@ TEST_F (WorkPage, AClickOutsideAnOpenPanelClosesItAndNeverReachesWhatLiesBeneath
     EXPECT_FALSE (page->selectionViews.at (1)->isVisible());
 }
 
+TEST_F (WorkPage, EachPanelOpensAtItsPlaceOverTheOverlayAndAClickOutsideClosesIt)
+{
+    addModuleTrack (Data::Module::VemoPads, 1);
+    page->resized();
+    // In the overview: tempo, settings (with the clip-length pie beside it) and credits.
+    struct Case
+    {
+        void (Data::Workspace::*toggle)();
+        juce::Component* view;
+        juce::Rectangle<int> bounds;
+    };
+    const Case overview[] = {
+        { &Data::Workspace::togglePanel4, page->tempoSlider.get(), { 15, 768 - 470, 107, 400 } },
+        { &Data::Workspace::togglePanel3, page->settings.get(), { 15, 15, 280, 540 } },
+        { &Data::Workspace::togglePanel1, page->credits.get(), { 512 - 325, 384 - 262, 650, 525 } },
+    };
+    for (const auto& c : overview)
+    {
+        (workspace().*c.toggle)();
+        EXPECT_TRUE (c.view->isVisible());
+        EXPECT_EQ (c.view->getBounds(), c.bounds);
+        EXPECT_TRUE (page->getBlackOverlay().isVisible());
+        clickAt (*page, { 1000, 740 });
+        EXPECT_FALSE (c.view->isVisible());
+        EXPECT_FALSE (page->getBlackOverlay().isVisible());
+    }
+    workspace().togglePanel3();
+    workspace().setSelection (1);
+    EXPECT_EQ (page->selectionViews.at (1)->getBounds(), juce::Rectangle<int> (295, 15, 240, 240));
+    workspace().reset();
+
+    // Beside a track: the 360 x 60 quantize panel under the quantize button.
+    page->selectTrack (0);
+    settle();
+    workspace().togglePanel5();
+    ASSERT_TRUE (page->quantizeView->isVisible());
+    const auto button = page->quantizeButton->getBounds();
+    EXPECT_EQ (button, juce::Rectangle<int> (16, 16 + (page->timeline->getHeight() - 57) / 2, 57, 57));
+    EXPECT_EQ (page->quantizeView->getBounds(), juce::Rectangle<int> (18, button.getY() + 57, 360, 60));
+    clickAt (*page, { 600, 600 });
+    EXPECT_FALSE (workspace().isPanel5Open());
+    EXPECT_FALSE (page->quantizeView->isVisible());
+}
+
 TEST_F (WorkPage, PlayOnlyHidesRecordAndCentresPlayWhileTheCountInShowsOnRecord)
 {
     project().setPlayOnly (true);
