@@ -265,6 +265,58 @@ TEST_F (WorkPage, TheTracksPieShowsEveryTrackAndAnEntryWithoutATrackShowsNothing
     EXPECT_TRUE (paintView (orphan).boundsOfAllBut (juce::Colours::transparentBlack).isEmpty());
 }
 
+TEST_F (WorkPage, TheClipAndUndoButtonsFollowTheTracksClipsAndActOnThem)
+{
+    auto recorded = addModuleTrack (Data::Module::VemoPads, 1);
+    auto empty = addModuleTrack (Data::Module::VemoKeys, 2);
+    auto clip = std::make_shared<Data::Clip> (16);
+    clip->addEvent (0.0, { 0x90, 36, 100 });
+    clip->addEvent (0.5, { 0x80, 36, 0 });
+    recorded->setClip (clip); // the empty clip it had is kept as the previous one
+    Data::loadClipIntoPlayer (*project().getPlayer(), *recorded);
+    project().tracksChanged();
+    auto& a = *page->tracksPie->getEntry (0);
+    auto& b = *page->tracksPie->getEntry (1);
+    EXPECT_TRUE (a.clipButton->isVisible());
+    EXPECT_EQ (a.undoButton->isVisible(), recorded->previousClip != nullptr);
+    EXPECT_FALSE (b.clipButton->isVisible());
+    EXPECT_FALSE (b.undoButton->isVisible());
+
+    // While recording an entry keeps its clip button as it was; one without a clip shows none.
+    project().toggleRecord();
+    drain();
+    ASSERT_TRUE (project().isRecording());
+    EXPECT_TRUE (a.clipButton->isVisible());
+    EXPECT_FALSE (b.clipButton->isVisible());
+    project().toggleRecord();
+    drain();
+
+    // A locked track shows neither button.
+    recorded->locked = true;
+    a.update();
+    EXPECT_FALSE (a.clipButton->isVisible());
+    EXPECT_FALSE (a.undoButton->isVisible());
+    recorded->locked = false;
+    a.update();
+
+    // The clip button erases the recording in the player; the entry hides it once the clip is empty.
+    a.clipButton->clicked();
+    EXPECT_TRUE (::Zelo::Test::pumpMessagesUntil (
+        [&] { return recorded->clip == nullptr || recorded->clip->events.empty(); }, 5000));
+    drain();
+    EXPECT_FALSE (a.clipButton->isVisible());
+    // The erased recording is kept as the previous clip: the undo button brings it back.
+    ASSERT_NE (recorded->previousClip, nullptr);
+    EXPECT_TRUE (a.undoButton->isVisible());
+    a.undoButton->clicked();
+    drain();
+    ASSERT_NE (recorded->clip, nullptr);
+    EXPECT_EQ (recorded->clip->events.size(), 2u);
+    EXPECT_EQ (recorded->previousClip, nullptr);
+    EXPECT_TRUE (a.clipButton->isVisible());
+    EXPECT_FALSE (a.undoButton->isVisible());
+}
+
 TEST_F (WorkPage, ASlicesSizeFollowsItsTracksLevelAndFallsBackWithoutSignal)
 {
     addModuleTrack (Data::Module::VemoPads, 1);
