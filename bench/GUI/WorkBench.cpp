@@ -123,15 +123,18 @@ void FocusTick (benchmark::State& state)
             focus.drainReports();
             drainAllocations += counter.count();
         }
-        const auto area = focus.getLastRepaintArea();
+        const auto& region = focus.getLastRepaintRegion();
         Zelo::Test::AllocationCounter counter;
         {
             juce::Graphics g (image);
-            g.reduceClipRegion (area);
+            g.reduceClipRegion (region);
             focus.paintEntireComponent (g, true);
         }
         paintAllocations += counter.count();
-        repaintedShare += (double) area.getWidth() * area.getHeight() / (1024.0 * 580.0);
+        double pixels = 0.0;
+        for (const auto& box : region)
+            pixels += (double) box.getWidth() * box.getHeight();
+        repaintedShare += pixels / (1024.0 * 580.0);
     }
     const auto ticks = (double) state.iterations();
     state.counters["listenerAllocsPerTick"] = (double) listenerAllocations / ticks;

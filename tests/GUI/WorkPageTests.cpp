@@ -10,6 +10,7 @@
 
 #include "Data/Pads/Pad.h"
 #include "GUI/Work/Work.h"
+#include "Player/TaggedMidiMessage.h"
 #include "HW/Simulator/SimulatedBoard.h"
 #include "WorkTestSupport.h"
 
@@ -467,6 +468,55 @@ TEST_F (WorkPage, FocusTakesNoReportsOfOtherTracksAndDropsTheOldestWhenFull)
     focus.octaveDidChange (-2, "Keys0");
     focus.drainReports();
     EXPECT_EQ (focus.getOctave(), -2);
+}
+
+TEST_F (WorkPage, TwoFingersFarApartRepaintTheirOwnBoxesNotTheSpanBetweenThem)
+{
+    Focus focus (root.get(), [] { return 100.0; }); // one instant: both paints alike
+    focus.setSize (1000, 560);
+    focus.setPad ("Keys0", {}, 2, Data::Module::VemoKeys, {});
+    const auto octave = (size_t) (0 - focus.getPad()->getOctaveRange().first);
+    // The lowest and the highest note that the octave's layout places.
+    std::vector<int> placed;
+    for (int note = 0; note < 128; ++note)
+    {
+        auto layout = focus.getTrackLayouts()[octave];
+        layout.processMidiMessage (Player::encodeTaggedMidiMessage ({ 1, juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) }));
+        bool lit = false;
+        layout.forEachCursor ([&] (const Data::MidiCursors::Cursor& c) { lit = lit || c.noteOn; });
+        if (lit)
+            placed.push_back (note);
+    }
+    ASSERT_GE (placed.size(), 2u);
+    focus.midiMessageDidPlay (Player::encodeTaggedMidiMessage ({ 1, juce::MidiMessage::noteOn (1, placed.front(), (juce::uint8) 100) }), "Keys0");
+    focus.midiMessageDidPlay (Player::encodeTaggedMidiMessage ({ 2, juce::MidiMessage::noteOn (1, placed.back(), (juce::uint8) 100) }), "Keys0");
+    focus.drainReports();
+    const auto& region = focus.getLastRepaintRegion();
+    const auto bounds = region.getBounds();
+    ASSERT_FALSE (bounds.isEmpty());
+    double pixels = 0.0;
+    for (const auto& box : region)
+        pixels += (double) box.getWidth() * box.getHeight();
+    EXPECT_GT (bounds.getWidth(), focus.getWidth() / 2) << "the two fingers are not far apart";
+    EXPECT_LT (pixels, 0.5 * bounds.getWidth() * bounds.getHeight());
+    // The boxes cover both cursors: painting only the region shows them as a full paint does.
+    juce::Image full (juce::Image::ARGB, focus.getWidth(), focus.getHeight(), true);
+    juce::Image clipped (juce::Image::ARGB, focus.getWidth(), focus.getHeight(), true);
+    {
+        juce::Graphics g (full);
+        focus.paintEntireComponent (g, true);
+    }
+    {
+        juce::Graphics g (clipped);
+        g.reduceClipRegion (region);
+        focus.paintEntireComponent (g, true);
+    }
+    int differing = 0;
+    for (const auto& box : region)
+        for (int y = box.getY(); y < box.getBottom(); y += 2)
+            for (int x = box.getX(); x < box.getRight(); x += 2)
+                differing += full.getPixelAt (x, y) != clipped.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
 }
 
 TEST_F (WorkPage, EveryViewOfThePagePaintsAtAnySize)

@@ -151,7 +151,8 @@ void Focus::paint (juce::Graphics& g)
     }
     drawCursors (g, linkedLayouts[(size_t) c], true, time);
     drawCursors (g, trackLayouts[(size_t) c], false, time);
-    paintedCursors = cursorsArea (time);
+    paintedCursors.clear();
+    addCursorBoxes (time, paintedCursors);
 }
 
 void Focus::drawCursors (juce::Graphics& g, const Data::MidiCursors& layout, bool ring, double time) const
@@ -181,11 +182,10 @@ void Focus::drawCursors (juce::Graphics& g, const Data::MidiCursors& layout, boo
     });
 }
 
-juce::Rectangle<float> Focus::cursorsArea (double time) const
+void Focus::addCursorBoxes (double time, juce::RectangleList<int>& boxes) const
 {
-    juce::Rectangle<float> area;
     if (trackLayouts.empty())
-        return area;
+        return;
     const float d = dotHeight * pictureArea.getHeight();
     const float reach = d * 0.65f + 2.0f;
     const auto c = (size_t) currentOctaveIndex();
@@ -197,9 +197,8 @@ juce::Rectangle<float> Focus::cursorsArea (double time) const
             const juce::Rectangle<float> dot (pictureArea.getX() + position.x * pictureArea.getWidth() - reach,
                                               pictureArea.getY() + position.y * pictureArea.getHeight() - reach,
                                               2.0f * reach, 2.0f * reach);
-            area = area.isEmpty() ? dot : area.getUnion (dot);
+            boxes.add (dot.getSmallestIntegerContainer());
         });
-    return area;
 }
 
 std::vector<Data::MidiCursors>* Focus::layoutsOf (const PlayedReport& report)
@@ -273,24 +272,31 @@ void Focus::drainReports()
             layout.processMidiMessage (message);
         moved = true;
     }
+    lastRepaintRegion.clear();
     if (octaveMoved)
     {
-        lastRepaintArea = getLocalBounds();
+        lastRepaintRegion.add (getLocalBounds());
         repaint();
         return;
     }
     if (moved)
         animating = true;
     if (! animating)
-    {
-        lastRepaintArea = {};
         return;
-    }
     // Only what the cursors covered at the last paint, where they are now and
     // the octave dots (a note flashes its octave) change.
-    auto area = cursorsArea (time).getUnion (paintedCursors).getUnion (octaveDotsArea());
-    lastRepaintArea = area.getSmallestIntegerContainer().getIntersection (getLocalBounds());
-    repaint (lastRepaintArea);
+    addCursorBoxes (time, lastRepaintRegion);
+    lastRepaintRegion.add (paintedCursors);
+    lastRepaintRegion.add (octaveDotsArea().getSmallestIntegerContainer());
+    lastRepaintRegion.clipTo (getLocalBounds());
+    if (lastRepaintRegion.getNumRectangles() > mostRepaintBoxes)
+    {
+        const auto bounds = lastRepaintRegion.getBounds();
+        lastRepaintRegion.clear();
+        lastRepaintRegion.add (bounds);
+    }
+    for (const auto& box : lastRepaintRegion)
+        repaint (box);
     if (time - lastMessageTime > fadeSeconds)
         animating = false;
 }

@@ -44,6 +44,9 @@ public:
     // Reports kept per queue before the oldest are dropped.
     static constexpr size_t queueCapacity = 1024;
     static constexpr double fadeSeconds = 0.3;
+    // Beyond this many separate boxes a drain repaints their bounds at once:
+    // a region of many small rectangles costs more to clip than it saves.
+    static constexpr int mostRepaintBoxes = 24;
     // Time source of the cursors, in seconds; tests step their own.
     using Clock = std::function<double()>;
 
@@ -72,8 +75,9 @@ public:
     const std::vector<Data::MidiCursors>& getLinkedLayouts() const { return linkedLayouts; }
     const Data::Pad* getPad() const { return pad.get(); }
     size_t getDroppedReportCount() const { return playedReports.getDroppedCount() + octaveReports.getDroppedCount(); }
-    // The area the last drain asked to repaint (empty when none).
-    juce::Rectangle<int> getLastRepaintArea() const { return lastRepaintArea; }
+    // What the last drain asked to repaint (empty when nothing), and its bounds.
+    const juce::RectangleList<int>& getLastRepaintRegion() const { return lastRepaintRegion; }
+    juce::Rectangle<int> getLastRepaintArea() const { return lastRepaintRegion.getBounds(); }
     bool isAnimating() const { return animating; }
 
     void mouseDown (const juce::MouseEvent& e) override;
@@ -86,7 +90,8 @@ private:
     std::vector<Data::MidiCursors>* layoutsOf (const PlayedReport& report);
     int currentOctaveIndex() const;
     juce::Rectangle<float> octaveDotsArea() const;
-    juce::Rectangle<float> cursorsArea (double time) const;
+    // Adds the box of every cursor visible at the time.
+    void addCursorBoxes (double time, juce::RectangleList<int>& boxes) const;
     void drawCursors (juce::Graphics& g, const Data::MidiCursors& layout, bool ring, double time) const;
 
     Data::Zelo* root;
@@ -101,8 +106,9 @@ private:
     std::unique_ptr<Data::Pad> pad;
     double lastMessageTime = 0.0;
     bool animating = false;
-    juce::Rectangle<float> paintedCursors;
-    juce::Rectangle<int> lastRepaintArea;
+    // Boxes of the cursors the last paint drew; what the last drain repainted.
+    // Cleared, not freed, between uses: after the first ticks neither allocates.
+    juce::RectangleList<int> paintedCursors, lastRepaintRegion;
 
     PlayedMessageQueue<queueCapacity> playedReports;
     PlayedMessageQueue<64> octaveReports;
