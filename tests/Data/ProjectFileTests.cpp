@@ -1,6 +1,8 @@
 // Project files on real files in the test's HOME: the document key by key
 // and its bounds, the oldest documents, and the data root's file operations.
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "App/ContentFolders.h"
@@ -353,3 +355,50 @@ TEST_F (ProjectFiles, ClipLengthOfATrackAndItsUndoCopy)
 }
 
 } // namespace
+
+// What the song holds after recording, erasing and mixing must read back:
+// a save that the reader then refuses would lose the whole song.
+TEST_F (ProjectFiles, ASongRecordedErasedAndMixedWithOutOfRangeValuesReadsBackAfterItsSave)
+{
+    project().setBpm (600.0f); // one bar is 0.4 s: 75 blocks
+    auto track = addTrack (Module::VemoKeys, "Synth Pluck");
+    drain();
+    auto& callback = *root->getPlayProcessing();
+    project().toggleRecord();
+    renderBlocks (callback, 92); // past the count-in
+    const auto on = noteOn (60);
+    const auto off = noteOff (60);
+    project().onPlayDeviceData ("Zelo", on.data(), on.size());
+    renderBlocks (callback, 10);
+    project().onPlayDeviceData ("Zelo", off.data(), off.size());
+    renderBlocks (callback, 10);
+    project().toggleRecord();
+    renderBlocks (callback, 4);
+    drain();
+    ASSERT_GE (track->clip->events.size(), 2u);
+
+    project().setTrackVolume (1.5f, 0);
+    project().setTrackQuantization (0, std::numeric_limits<float>::quiet_NaN(), 0);
+    EXPECT_EQ (track->volume, 1.0f);
+    EXPECT_GE (track->quantizationDiv, 1);
+    EXPECT_EQ (track->quantizationLevel, 0.0f);
+    project().setTrackVolume (-0.5f, 0);
+    EXPECT_EQ (track->volume, 0.0f);
+
+    const auto recorded = makeTemporaryFolder ("rec").getChildFile ("Recorded.zproj");
+    ASSERT_TRUE (root->writeProject (recorded));
+    const auto clipBefore = *project().getTrack (0)->clip;
+    ASSERT_TRUE (load (recorded));
+    ASSERT_EQ (project().getTrackCount(), 1u);
+    EXPECT_EQ (*project().getTrack (0)->clip, clipBefore);
+
+    // Erased: the player's report leaves the track an empty clip.
+    root->eraseTrackRecording (project().getTrack (0));
+    renderBlocks (callback, 2);
+    drain();
+    EXPECT_TRUE (project().getTrack (0)->clip->events.empty());
+    const auto erased = makeTemporaryFolder ("erased").getChildFile ("Erased.zproj");
+    ASSERT_TRUE (root->writeProject (erased));
+    ASSERT_TRUE (load (erased));
+    EXPECT_EQ (project().getTrackCount(), 1u);
+}
