@@ -354,6 +354,53 @@ TEST_F (ProjectFiles, ClipLengthOfATrackAndItsUndoCopy)
     EXPECT_EQ (track->previousClip->length, 8.0);
 }
 
+// A clip made shorter than its notes must still read back after its save.
+TEST_F (ProjectFiles, AClipShortenedBelowItsNotesReadsBackAfterItsSave)
+{
+    auto track = addTrack (Module::VemoKeys, "Synth Pluck");
+    auto clip = std::make_shared<Clip> (32);
+    clip->addEvent (1.0, noteOn (60));
+    clip->addEvent (2.0, noteOff (60));
+    clip->addEvent (20.0, noteOn (62));
+    clip->addEvent (21.0, noteOff (62));
+    track->setClip (clip);
+    track->previousClip = std::make_shared<Clip> (*clip);
+    loadClipIntoPlayer (*project().getPlayer(), *track);
+    drain();
+
+    root->setTrackClipLength (track.get(), 2); // 8 beats
+    drain();
+    const auto file = makeTemporaryFolder ("short").getChildFile ("Short.zproj");
+    ASSERT_TRUE (root->writeProject (file));
+    ASSERT_TRUE (load (file));
+    ASSERT_EQ (project().getTrackCount(), 1u);
+    // The note inside stays; the one after the end goes.
+    Clip expected (8);
+    expected.addEvent (1.0, noteOn (60));
+    expected.addEvent (2.0, noteOff (60));
+    EXPECT_EQ (*project().getTrack (0)->clip, expected);
+}
+
+TEST_F (ProjectFiles, ANoteSoundingAtTheEndOfAShortenedClipEndsThere)
+{
+    auto track = addTrack (Module::VemoKeys, "Synth Pluck");
+    auto clip = std::make_shared<Clip> (16);
+    clip->addEvent (7.5, noteOn (60));
+    clip->addEvent (7.6, { 0x91, 64, 90 });
+    clip->addEvent (9.0, { 0x91, 64, 0 }); // a note-on of velocity 0 ends a note too
+    clip->addEvent (10.0, noteOff (60));
+    clip->addEvent (11.0, noteOff (61)); // ends no note of the shortened clip
+    track->setClip (clip);
+    root->setTrackClipLength (track.get(), 2);
+
+    Clip expected (8);
+    expected.addEvent (7.5, noteOn (60));
+    expected.addEvent (7.6, { 0x91, 64, 90 });
+    expected.addEvent (8.0, { 0x91, 64, 0 });
+    expected.addEvent (8.0, noteOff (60));
+    EXPECT_EQ (*track->clip, expected);
+}
+
 } // namespace
 
 // What the song holds after recording, erasing and mixing must read back:
