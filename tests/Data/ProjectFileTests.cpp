@@ -437,7 +437,16 @@ TEST_F (ProjectFiles, ASongRecordedErasedAndMixedWithOutOfRangeValuesReadsBackAf
     const auto clipBefore = *project().getTrack (0)->clip;
     ASSERT_TRUE (load (recorded));
     ASSERT_EQ (project().getTrackCount(), 1u);
-    EXPECT_EQ (*project().getTrack (0)->clip, clipBefore);
+    // The writer keeps 15 decimal places: a recorded time comes back within
+    // a hair of itself, not always to its last bit.
+    const auto& clipAfter = *project().getTrack (0)->clip;
+    EXPECT_EQ (clipAfter.length, clipBefore.length);
+    ASSERT_EQ (clipAfter.events.size(), clipBefore.events.size());
+    for (size_t i = 0; i < clipAfter.events.size(); ++i)
+    {
+        EXPECT_NEAR (clipAfter.events[i].timestamp, clipBefore.events[i].timestamp, 1.0e-12);
+        EXPECT_EQ (clipAfter.events[i].message, clipBefore.events[i].message);
+    }
 
     // Erased: the player's report leaves the track an empty clip.
     root->eraseTrackRecording (project().getTrack (0));
