@@ -262,8 +262,7 @@ bool Project::insertTrack (int index, const std::shared_ptr<Track>& track)
     if (status == TrackStatus::connected || status == TrackStatus::failed)
     {
         const bool loaded = status == TrackStatus::connected;
-        post ("Project::trackPresetLoadDidComplete: Couldn't lock ptr",
-              [trackName = track->name, loaded] (Project& project) { project.handlePresetLoaded (trackName, loaded); });
+        postOwnPresetReport (track->name, loaded);
     }
 
     if (index < 0 || static_cast<size_t> (index) >= tracks.size())
@@ -322,8 +321,7 @@ void Project::updateTrackInstrument (size_t index, const std::string& instrument
     if (status == TrackStatus::connected || status == TrackStatus::failed)
     {
         const bool loaded = status == TrackStatus::connected;
-        post ("Project::trackPresetLoadDidComplete: Couldn't lock ptr",
-              [trackName = track.name, loaded] (Project& project) { project.handlePresetLoaded (trackName, loaded); });
+        postOwnPresetReport (track.name, loaded);
     }
     track.instrument = instrument;
     if (track.enabled)

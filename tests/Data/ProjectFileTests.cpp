@@ -214,6 +214,20 @@ TEST_F (ProjectFiles, ATrackWhoseInstrumentIsMissingStaysSilentIsWrittenBackAndT
     EXPECT_EQ (project().getTrack (1)->clip->events.size(), 3u);
 }
 
+// The reports of one song's loading never answer the next song's callback,
+// even when the next song is loaded before they have run.
+TEST_F (ProjectFiles, ASongLoadedRightAfterAnotherHearsOnlyItsOwnTracksLoad)
+{
+    const auto missing = writeText ("Missing.zproj", document (replaced (validTrack, "Synth Pluck", "Bagpipes")));
+    const auto good = writeText ("Good.zproj", document (validTrack));
+    std::vector<bool> first, second;
+    ASSERT_TRUE (root->loadProject (missing, false, [&first] (bool all) { first.push_back (all); }));
+    ASSERT_TRUE (root->loadProject (good, false, [&second] (bool all) { second.push_back (all); }));
+    drain();
+    EXPECT_TRUE (first.empty());
+    EXPECT_EQ (second, std::vector<bool> { true });
+}
+
 TEST_F (ProjectFiles, AFailedWriteLeavesTheOldFileAsItWasAndNoTemporaryFileBehind)
 {
     addTrack (Module::VemoKeys, "Synth Pluck");
