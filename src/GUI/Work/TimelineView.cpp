@@ -33,6 +33,28 @@ juce::ColourGradient verticalGradient (juce::Colour ends, std::vector<std::pair<
 }
 
 float snap (float value, float scale) { return std::floor (value * scale) / scale; }
+
+// The smallest pixel rectangle holding every pixel of the image that is not
+// wholly transparent (empty when there is none).
+juce::Rectangle<int> opaqueBounds (const juce::Image& image)
+{
+    if (! image.isValid())
+        return {};
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    int left = image.getWidth(), right = -1, top = image.getHeight(), bottom = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (pixels.getPixelColour (x, y).getAlpha() != 0)
+            {
+                left = std::min (left, x);
+                right = std::max (right, x);
+                top = std::min (top, y);
+                bottom = std::max (bottom, y);
+            }
+    if (right < 0)
+        return {};
+    return { left, top, right - left + 1, bottom - top + 1 };
+}
 } // namespace
 
 juce::Image makeNoteGlowImage()
@@ -549,6 +571,7 @@ void TimelineView::drawPlayedAndUnplayedNotes (juce::Graphics& g, const Data::Cl
         const juce::Rectangle<float> local (0.0f, glow + 1.0f, r.getWidth(), r.getHeight());
         for (const auto& mark : layer.marks)
             drawNoteMarker (layerGraphics, mark.drawX + glow + 1.0f - (float) rowsX, local, playedMarkers[row], true);
+        layer.content = opaqueBounds (layer.image).toFloat() / s;
     }
     const auto& marks = layer.marks;
     size_t firstUnplayed = 0;
@@ -561,7 +584,11 @@ void TimelineView::drawPlayedAndUnplayedNotes (juce::Graphics& g, const Data::Cl
         juce::Graphics::ScopedSaveState saved (g);
         if (boundary < std::numeric_limits<float>::max())
             g.reduceClipRegion (juce::Rectangle<float> (-1.0e6f, -1.0e6f, boundary + 1.0e6f, 2.0e6f).getSmallestIntegerContainer());
-        ZeLib::Utilities::drawImageAt (g, layer.image, { r.getX() - glow - 1.0f, r.getY() - glow - 1.0f });
+        const juce::Point<float> origin (r.getX() - glow - 1.0f, r.getY() - glow - 1.0f);
+        // Only the part of the layer that holds a marker: blending its wholly
+        // transparent rest would change no pixel.
+        g.reduceClipRegion ((layer.content + origin).getSmallestIntegerContainer());
+        ZeLib::Utilities::drawImageAt (g, layer.image, origin);
     }
     if (firstUnplayed == marks.size())
         return;

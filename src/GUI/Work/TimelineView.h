@@ -120,6 +120,7 @@ private:
         double length = -1.0;
         std::vector<Mark> marks;
         juce::Image image;
+        juce::Rectangle<float> content; // where the image holds any marker, in points
     };
     static std::vector<Mark> collectMarks (const Data::Clip& clip, float width, double length);
     void drawGhostNotes (juce::Graphics& g, const Data::Clip& clip, juce::Rectangle<float> r, double length, size_t row);
