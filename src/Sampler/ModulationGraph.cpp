@@ -77,7 +77,8 @@ void ModulationGraph::process()
     for (auto* node : order)
     {
         for (auto& input : node->inputs)
-            input.update();
+            if (! input.connections.empty()) // most inputs have none: not worth a call
+                input.update();
         node->process();
     }
 }

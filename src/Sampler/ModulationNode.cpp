@@ -313,7 +313,14 @@ void LFONode::advance() noexcept
     // Wrapped with floor rather than fmod so that a negative rate runs the
     // phase backwards and it never leaves [0, 1).
     phase += increment;
-    phase -= std::floor (phase);
+    // One step past either end is the usual case: the same wrap as floor's,
+    // without its cost.
+    if (phase >= 1.0 && phase < 2.0)
+        phase -= 1.0;
+    else if (phase < 0.0 && phase >= -1.0)
+        phase += 1.0;
+    else if (! (phase >= 0.0 && phase < 1.0))
+        phase -= std::floor (phase);
     if (! (phase >= 0.0 && phase < 1.0))
         phase = 0.0;
 }

@@ -38,6 +38,16 @@ inline void readFrame (const float* left, const float* right, int lastIndex, dou
     outLeft = left[index] + (left[index + 1] - left[index]) * fraction;
     outRight = right[index] + (right[index + 1] - right[index]) * fraction;
 }
+
+// The equal-power crossfade: the frame and its partner across the loop.
+inline void mixPartner (double fade, float& left, float& right, float partnerLeft, float partnerRight) noexcept
+{
+    const auto angle = (float) fade * juce::MathConstants<float>::halfPi;
+    const float mainGain = std::cos (angle);
+    const float partnerGain = std::sin (angle);
+    left = mainGain * left + partnerGain * partnerLeft;
+    right = mainGain * right + partnerGain * partnerRight;
+}
 } // namespace
 
 Voice::Voice() : filterParameters (new FilterParameters())
@@ -460,6 +470,45 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
             continue;
         }
 
+        // Inside a crossfade that is under way, every frame is read with its
+        // partner on the other side of the loop: in loops of their own, with
+        // exactly the arithmetic of the frame-by-frame loop below.
+        if (hasZones && crossfading && pos >= loopStart && pos < headEnd)
+        {
+            while (i < n && pos >= loopStart && pos < headEnd)
+            {
+                float l, rr, pl, pr;
+                readFrame (source0, source1, lastIndex, pos, l, rr);
+                readFrame (source0, source1, lastIndex, pos - loopStart + loopEnd, pl, pr);
+                mixPartner ((headEnd - pos) / crossfade, l, rr, pl, pr);
+                left[i] = l;
+                right[i] = rr;
+                pos += ratio + ratioIncrement * (float) (firstIndex + i);
+                if (pos >= loopEnd)
+                    pos = pos - loopEnd + loopStart;
+                ++i;
+            }
+            continue;
+        }
+        if (hasZones && (crossfading || looping) && pos > tailStart && pos < loopEnd)
+        {
+            crossfading = true;
+            while (i < n && pos > tailStart && pos < loopEnd)
+            {
+                float l, rr, pl, pr;
+                readFrame (source0, source1, lastIndex, pos, l, rr);
+                readFrame (source0, source1, lastIndex, loopStart - (loopEnd - pos), pl, pr);
+                mixPartner ((pos - tailStart) / crossfade, l, rr, pl, pr);
+                left[i] = l;
+                right[i] = rr;
+                pos += ratio + ratioIncrement * (float) (firstIndex + i);
+                if (pos >= loopEnd)
+                    pos = pos - loopEnd + loopStart;
+                ++i;
+            }
+            continue;
+        }
+
         double fade = 0.0;
         double partner = 0.0;
 
@@ -490,13 +539,9 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
         readFrame (source0, source1, lastIndex, pos, l, rr);
         if (fade > 0.0)
         {
-            const auto angle = (float) fade * juce::MathConstants<float>::halfPi;
-            const float mainGain = std::cos (angle);
-            const float partnerGain = std::sin (angle);
             float pl, pr;
             readFrame (source0, source1, lastIndex, partner, pl, pr);
-            l = mainGain * l + partnerGain * pl;
-            rr = mainGain * rr + partnerGain * pr;
+            mixPartner (fade, l, rr, pl, pr);
         }
         left[i] = l;
         right[i] = rr;
@@ -550,9 +595,11 @@ bool Voice::StereoFilter::isAtRest() const noexcept
 
 void Voice::StereoFilter::snapToZero() noexcept
 {
-    for (auto* state : { &s1[0], &s1[1], &s2[0], &s2[1] })
-        if (! (*state < -1.0e-8f || *state > 1.0e-8f))
-            *state = 0.0f;
+    const auto snap = [] (float x) noexcept { return (x < -1.0e-8f || x > 1.0e-8f) ? x : 0.0f; };
+    s1[0] = snap (s1[0]);
+    s1[1] = snap (s1[1]);
+    s2[0] = snap (s2[0]);
+    s2[1] = snap (s2[1]);
 }
 
 int Voice::chunkLength (int wanted) const noexcept
