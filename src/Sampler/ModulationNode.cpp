@@ -256,6 +256,7 @@ LFONode::LFONode() : Node (1, 1), table (sineTable())
 
 void LFONode::setIncrement (double rate)
 {
+    incrementRate = rate;
     increment = rate / evaluationRate;
     if (! std::isfinite (increment))
         increment = 0.0;
@@ -277,9 +278,9 @@ void LFONode::setSampleRate (double rate)
 
 void LFONode::process()
 {
-    auto& rate = inputs[0];
-    if (rate.value != rate.previousValue)
-        setIncrement (rate.value);
+    const double rate = inputs[0].value;
+    if (rate != incrementRate)
+        setIncrement (rate);
 
     // Nothing reads an LFO without consumers: only its phase moves on (its
     // output is brought up to date at its first evaluation with a consumer).

@@ -344,6 +344,8 @@ void Voice::dropCurrentPatch() noexcept
 
 void Voice::catchUpLfos() noexcept
 {
+    if (lfoSlicesOwed == 0)
+        return;
     for (auto& lfo : lfos)
         lfo.advanceBy (lfoSlicesOwed);
     lfoSlicesOwed = 0;

@@ -14,6 +14,17 @@ namespace
 {
 constexpr int lanes = 4;
 
+// The loops over groups, channels, lanes and frames below are unrolled in
+// full, so that every register stays a register (at -O2 the compiler keeps
+// them as loops over arrays in memory).
+#if defined (__clang__)
+ #define ZELO_UNROLL _Pragma ("unroll")
+#elif defined (__GNUC__)
+ #define ZELO_UNROLL _Pragma ("GCC unroll 8")
+#else
+ #define ZELO_UNROLL
+#endif
+
 // Both channels of `groups` times four voices: two dependency chains per
 // group that overlap. The steps are those of Voice::StereoFilter::process,
 // lane by lane.
@@ -72,24 +83,33 @@ void filterLanes (Voice* const* voices, int n) noexcept
     for (; i + 4 <= n; i += 4)
     {
         __m128 frames[groups][2][4];
+        ZELO_UNROLL
         for (int k = 0; k < groups; ++k)
+            ZELO_UNROLL
             for (int c = 0; c < 2; ++c)
             {
                 auto* f = frames[k][c];
+                ZELO_UNROLL
                 for (int v = 0; v < lanes; ++v)
                     f[v] = _mm_loadu_ps (group[k].data[c][v] + i);
                 _MM_TRANSPOSE4_PS (f[0], f[1], f[2], f[3]);
             }
         // The groups' and channels' chains side by side, frame after frame.
+        ZELO_UNROLL
         for (int frame = 0; frame < 4; ++frame)
+            ZELO_UNROLL
             for (int k = 0; k < groups; ++k)
+                ZELO_UNROLL
                 for (int c = 0; c < 2; ++c)
                     frames[k][c][frame] = step (group[k], c, frames[k][c][frame]);
+        ZELO_UNROLL
         for (int k = 0; k < groups; ++k)
+            ZELO_UNROLL
             for (int c = 0; c < 2; ++c)
             {
                 auto* f = frames[k][c];
                 _MM_TRANSPOSE4_PS (f[0], f[1], f[2], f[3]);
+                ZELO_UNROLL
                 for (int v = 0; v < lanes; ++v)
                     _mm_storeu_ps (group[k].data[c][v] + i, f[v]);
             }
