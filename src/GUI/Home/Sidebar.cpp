@@ -166,6 +166,10 @@ void Sidebar::refresh()
     };
     for (const auto& [child, visible] : targets)
         animator->addVisibility ({ child }, { { 0, child->isVisible() }, { 300, visible } });
+    // The light goes at once when the overview is left and comes 800 ms
+    // after it is entered.
+    if (! overview)
+        beatLed->setVisible (false);
     animator->addVisibility ({ beatLed }, { { 0, overview && beatLed->isVisible() }, { 800, overview } });
 
     auto* presets = presetsButton.get();
