@@ -30,12 +30,12 @@ std::string Credits::versionText()
 
 const char* Credits::webAddress() { return "www.zelo-instruments.example"; }
 
-Credits::Credits (WorkspacePanels* workspacePanels)
+Credits::Credits (Data::Workspace* workspaceToToggle)
     : contributorsLabel (std::make_shared<juce::Label>()),
       titleLabel (std::make_shared<juce::Label>()),
       versionLabel (std::make_shared<juce::Label>()),
       webAddressLabel (std::make_shared<juce::Label>()),
-      workspace (workspacePanels)
+      workspace (workspaceToToggle)
 {
     setUpTextLabel (*titleLabel, getNormalFont (25), juce::Justification::centredTop, "Credits");
     setUpTextLabel (*contributorsLabel, getNormalFont (17), juce::Justification::centredLeft, contributorsText());
@@ -100,8 +100,8 @@ void Credits::resized()
     contributorsLabel->setBounds (area.withLeft (std::min (30, w)).withRight (w));
 }
 
-SettingsHome::SettingsHome (WorkspacePanels* workspacePanels, std::shared_ptr<Credits> creditsPage)
-    : creditsButton (std::make_shared<ZButton> (16)), workspace (workspacePanels), credits (std::move (creditsPage))
+SettingsHome::SettingsHome (Data::Workspace* workspaceToToggle, std::shared_ptr<Credits> creditsPage)
+    : creditsButton (std::make_shared<ZButton> (16)), workspace (workspaceToToggle), credits (std::move (creditsPage))
 {
     creditsButton->setButtonText (juce::translate ("Credits"));
     menuButtons.push_back (creditsButton);

@@ -13,7 +13,7 @@
 
 #include "GUI/Buttons.h"
 #include "GUI/Dialogs.h"
-#include "GUI/ModelServices.h"
+#include "Data/Workspace.h"
 #include "ZeLib/Signal.h"
 
 namespace Zelo::Vemo::GUI
@@ -22,8 +22,8 @@ namespace Zelo::Vemo::GUI
 class Credits : public juce::Component
 {
 public:
-    // The workspace may be null (a click inside then only keeps the page).
-    explicit Credits (WorkspacePanels* workspace);
+    // The workspace whose first panel a click inside toggles; may be null.
+    explicit Credits (Data::Workspace* workspace);
 
     BackdropComponent backdrop;
     std::shared_ptr<juce::Label> contributorsLabel, titleLabel, versionLabel, webAddressLabel;
@@ -44,7 +44,7 @@ public:
     void resized() override;
 
 private:
-    WorkspacePanels* workspace;
+    Data::Workspace* workspace;
     juce::Image logo;
     juce::Point<int> logoCentre;
 };
@@ -52,7 +52,7 @@ private:
 class SettingsHome : public juce::Component
 {
 public:
-    SettingsHome (WorkspacePanels* workspace, std::shared_ptr<Credits> credits);
+    SettingsHome (Data::Workspace* workspace, std::shared_ptr<Credits> credits);
 
     BackdropComponent backdrop;
     std::shared_ptr<ZButton> creditsButton;
@@ -64,7 +64,7 @@ public:
     void resized() override;
 
 private:
-    WorkspacePanels* workspace;
+    Data::Workspace* workspace;
     std::shared_ptr<Credits> credits;
 };
 

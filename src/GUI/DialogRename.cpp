@@ -69,7 +69,7 @@ void DialogRename::visibilityChanged()
         return;
     juce::Component::SafePointer<DialogRename> self (this);
     juce::MessageManager::callAsync ([self] {
-        if (self != nullptr)
+        if (self != nullptr && self->editor->isShowing())
             self->editor->grabKeyboardFocus();
     });
 }

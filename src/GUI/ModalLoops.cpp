@@ -35,6 +35,10 @@ void postModalAnswer (juce::Component& loopOwner, juce::Component& subject)
 int runModalLoopFor (juce::Component& component)
 {
     postModalAnswer (component, component);
+    // Keyboard focus only for a component on screen (it cannot take it
+    // otherwise).
+    if (! component.isCurrentlyModal (false))
+        component.enterModalState (component.isShowing());
     return component.runModalLoop();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// What the views of this library need from the project model, as narrow
-// interfaces the model implements: views are built and tested against these
-// and take the model's objects once they exist. Message thread only, except
-// where an operation says otherwise.
+// What the views of this library need from parts of the model that do not
+// exist yet, as narrow interfaces the model will implement: views are built
+// and tested against these. Message thread only, except where an operation
+// says otherwise.
 
 #include <memory>
 
@@ -11,15 +11,6 @@
 
 namespace Zelo::Vemo::GUI
 {
-
-// The workspace's panel switches the pop-ups use.
-class WorkspacePanels
-{
-public:
-    virtual ~WorkspacePanels() = default;
-    // Shows panel 1 (the credits) when hidden, hides it when shown.
-    virtual void togglePanel1() = 0;
-};
 
 // The preview player of the data root: the sources it mixes into the audio
 // output (rendered on the audio device thread).

@@ -1,5 +1,6 @@
 #include "GUI/ProjectNames.h"
 
+#include "Data/SafeNames.h"
 #include "GUI/ContentFolders.h"
 
 namespace Zelo::Vemo::GUI
@@ -15,12 +16,12 @@ std::string whyProjectNameIsRefused (const std::string& name)
     for (const unsigned char c : name)
         if (c < 0x20 || c == 0x7f)
             return "A name cannot contain control characters.";
-    if (name.find_first_of ("/\\") != std::string::npos)
-        return "A name cannot contain / or \\.";
-    if (name.find ("..") != std::string::npos)
-        return "A name cannot contain \"..\".";
-    if (! name.empty() && (name.front() == '.' || name.front() == '~'))
-        return "A name cannot begin with . or ~.";
+    // The model's own rule for names that become file names first, then what
+    // a project's file name must also not be: hidden.
+    if (! Data::isSafeFileName (name))
+        return "A name cannot contain / or \\ or \"..\", nor begin with ~.";
+    if (! name.empty() && name.front() == '.')
+        return "A name cannot begin with a dot.";
     return {};
 }
 
@@ -35,7 +36,7 @@ std::string uniqueProjectName (const std::string& wanted)
 
 std::string projectDisplayName (const juce::File& projectFile)
 {
-    return projectFile.getFileNameWithoutExtension().toStdString();
+    return Data::fileDisplayName (projectFile);
 }
 
 } // namespace Zelo::Vemo::GUI

@@ -1,5 +1,6 @@
 #include "GUI/Resources.h"
 
+#include <optional>
 #include <unordered_map>
 
 #include "ZeloGuiResources.h"
@@ -71,6 +72,36 @@ private:
     juce::Font base;
     std::unordered_map<int, juce::Font> sizes;
 };
+
+// The two faces, each built at its first use. They go when the framework
+// shuts down rather than at the very end of the program: the typefaces hold
+// framework objects that must not outlive it.
+class FontFaces : public juce::DeletedAtShutdown
+{
+public:
+    ~FontFaces() override { clearSingletonInstance(); }
+
+    FontFace& bold()
+    {
+        if (! boldFace)
+            boldFace.emplace (ZeloGuiResources::InterBold_otf, ZeloGuiResources::InterBold_otfSize);
+        return *boldFace;
+    }
+
+    FontFace& normal()
+    {
+        if (! normalFace)
+            normalFace.emplace (ZeloGuiResources::InterRegular_otf, ZeloGuiResources::InterRegular_otfSize);
+        return *normalFace;
+    }
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (FontFaces)
+
+private:
+    std::optional<FontFace> boldFace, normalFace;
+};
+
+JUCE_IMPLEMENT_SINGLETON (FontFaces)
 } // namespace
 
 EmbeddedData getIconData (Icon icon)
@@ -130,17 +161,9 @@ std::unique_ptr<juce::Drawable> createDrawable (EmbeddedData data)
     return juce::Drawable::createFromImageData (data.data, data.size);
 }
 
-juce::Font getBoldFont (int size)
-{
-    static FontFace face (ZeloGuiResources::InterBold_otf, ZeloGuiResources::InterBold_otfSize);
-    return face.atPointHeight (size);
-}
+juce::Font getBoldFont (int size) { return FontFaces::getInstance()->bold().atPointHeight (size); }
 
-juce::Font getNormalFont (int size)
-{
-    static FontFace face (ZeloGuiResources::InterRegular_otf, ZeloGuiResources::InterRegular_otfSize);
-    return face.atPointHeight (size);
-}
+juce::Font getNormalFont (int size) { return FontFaces::getInstance()->normal().atPointHeight (size); }
 
 int fontFaceBuildCount() { return fontBuilds; }
 

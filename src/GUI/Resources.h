@@ -73,7 +73,7 @@ std::shared_ptr<ZeLib::GUI::SVGComponent> createModulePicture (Data::Module modu
 std::unique_ptr<juce::Drawable> createDrawable (EmbeddedData data);
 
 // The bold (700) and regular (400) faces at a point height of size. Each face
-// is built once for the run, each size once per face.
+// is built once while the framework runs, each size once per face.
 juce::Font getBoldFont (int size);
 juce::Font getNormalFont (int size);
 

@@ -9,20 +9,14 @@ namespace Zelo::Vemo::GUI
 namespace
 {
 
-struct CountingPanels : WorkspacePanels
-{
-    int toggles = 0;
-    void togglePanel1() override { ++toggles; }
-};
-
 // The home view's arrangement: both veils over its whole area, the settings
 // menu at (15, 15), the credits centred at 650 x 525.
 struct HomeFixture : ::testing::Test
 {
-    CountingPanels panels;
+    Data::Workspace workspace { nullptr };
     juce::Component home;
-    std::shared_ptr<Credits> credits = std::make_shared<Credits> (&panels);
-    SettingsHome settings { &panels, credits };
+    std::shared_ptr<Credits> credits = std::make_shared<Credits> (&workspace);
+    SettingsHome settings { &workspace, credits };
 
     void SetUp() override
     {
@@ -130,12 +124,14 @@ TEST_F (HomeFixture, TheSettingsMenuOpensTheCreditsAndEachVeilClosesItsPage)
 
     // A click inside toggles the workspace's first panel and keeps the page.
     Zelo::Test::clickAt (home, credits->getBounds().getCentre());
-    EXPECT_EQ (panels.toggles, 1);
+    EXPECT_TRUE (workspace.isPanel1Open());
     EXPECT_TRUE (credits->isVisible());
+    Zelo::Test::clickAt (home, credits->getBounds().getCentre() + juce::Point<int> (0, 100));
+    EXPECT_FALSE (workspace.isPanel1Open()) << "a second click toggles it back";
     Zelo::Test::clickAt (home, { 5, 760 });
     EXPECT_FALSE (credits->isVisible());
     EXPECT_FALSE (credits->backdrop.isVisible());
-    EXPECT_EQ (panels.toggles, 1);
+    EXPECT_FALSE (workspace.isPanel1Open()) << "the veil's click is not a click inside";
 
 }
 

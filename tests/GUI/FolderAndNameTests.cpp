@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "GUI/Alerts.h"
 #include "GUI/ContentFolders.h"
 #include "GUI/KioskSettings.h"
 #include "GUI/ProjectNames.h"
@@ -195,6 +196,20 @@ TEST (ProjectNames, TheShownNameIsTheFileNameWithoutExtension)
     EXPECT_EQ (projectDisplayName (juce::File ("/home/u/Music/Zelo Vemo Projects/My Song.zproj")), "My Song");
     EXPECT_EQ (projectDisplayName (juce::File ("/home/u/a.b/Song.v2.zproj")), "Song.v2");
     EXPECT_EQ (projectDisplayName (juce::File ("/home/u/Song")), "Song");
+}
+
+TEST (Alerts, ErrorsGoToTheInnermostSinkAndTheOuterOneReturns)
+{
+    std::vector<std::string> outer, inner;
+    ScopedAlertSink outerSink ([&] (const std::string& m) { outer.push_back (m); });
+    showErrorAlert ("first");
+    {
+        ScopedAlertSink innerSink ([&] (const std::string& m) { inner.push_back (m); });
+        showErrorAlert ("second");
+    }
+    showErrorAlert ("third");
+    EXPECT_EQ (outer, (std::vector<std::string> { "first", "third" }));
+    EXPECT_EQ (inner, (std::vector<std::string> { "second" }));
 }
 
 } // namespace

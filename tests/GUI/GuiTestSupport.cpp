@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "ZeLib/Utilities/Drawing.h"
+
 namespace Zelo::Test
 {
 
@@ -10,6 +12,8 @@ juce::Image paintToImage (juce::Component& component, float scale)
     const auto width = std::max (1, juce::roundToInt (component.getWidth() * scale));
     const auto height = std::max (1, juce::roundToInt (component.getHeight() * scale));
     juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    // Views that size images by the display's scale see the one painted for.
+    ZeLib::Utilities::ScopedDisplayScaleOverride display (scale);
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (scale));
     component.paintEntireComponent (g, true);

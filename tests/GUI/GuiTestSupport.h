@@ -14,7 +14,7 @@ namespace Zelo::Test
 
 // The component painted (with its children) into an ARGB image of
 // scale x its size, on a transparent background, as the screen would show it
-// on a display of that scale.
+// on a display of that scale (the display scale is overridden meanwhile).
 juce::Image paintToImage (juce::Component& component, float scale = 1.0f);
 
 // A painted view with its scale, read in the view's logical coordinates.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Data/Pads/Pad.h"
 #include "GUI/Resources.h"
 #include "GuiTestSupport.h"
 
@@ -63,6 +64,24 @@ const Buttons buttonCases[] = {
     { Module::VemoPads, { 0.0361, 0.7352, 0.0448, 0.1344 }, { 0.109, 0.7352, 0.0448, 0.1344 },
       { 0.035, 0.1402, 0.0448, 0.1344 }, { 0.109, 0.1402, 0.0448, 0.1344 } },
 };
+
+TEST (ModulePictures, TheButtonAreasAreTheOnesThePadsHitTest)
+{
+    for (const auto& c : buttonCases)
+    {
+        SCOPED_TRACE (static_cast<int> (c.module));
+        const auto pad = Data::createPad (c.module);
+        ASSERT_NE (pad, nullptr);
+        auto same = [] (juce::Rectangle<float> r, const Area& a) {
+            return std::abs (r.getX() - a.x) < 1e-4 && std::abs (r.getY() - a.y) < 1e-4 && std::abs (r.getWidth() - a.w) < 1e-4
+                   && std::abs (r.getHeight() - a.h) < 1e-4;
+        };
+        EXPECT_TRUE (same (pad->getOctaveDownArea(), c.octaveDown));
+        EXPECT_TRUE (same (pad->getOctaveUpArea(), c.octaveUp));
+        EXPECT_TRUE (same (pad->getPlayArea(), c.play));
+        EXPECT_TRUE (same (pad->getRecordArea(), c.record));
+    }
+}
 
 TEST (ModulePictures, TheFourButtonsOfEachSurfaceAreWhiteInsideTheirAreasAndApart)
 {
