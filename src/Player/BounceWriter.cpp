@@ -1,5 +1,7 @@
 #include "Player/BounceWriter.h"
 
+#include <cstring>
+
 namespace Zelo::Player
 {
 
@@ -38,8 +40,12 @@ bool BounceWriter::flushAllButFade()
     if (! writer->writeFromAudioSampleBuffer (held, 0, ready))
         return false;
     written += ready;
+    // The kept window moves to the front; source and destination overlap.
     for (int channel = 0; channel < 2; ++channel)
-        held.copyFrom (channel, 0, held, channel, ready, fadeSamples);
+    {
+        auto* data = held.getWritePointer (channel);
+        std::memmove (data, data + ready, sizeof (float) * (size_t) fadeSamples);
+    }
     heldSamples = fadeSamples;
     return true;
 }

@@ -99,16 +99,31 @@ void Instrument::failLoad()
 
 bool Instrument::loadPreset (const std::string& path, int32_t* status)
 {
-    ++token->load;
-    removeEffectNodes();
-    if (auto* filter = getMidiFilter())
-        filter->clearControllerTransforms();
+    auto clearChain = [this]
+    {
+        ++token->load;  // requests of the earlier load no longer count
+        removeEffectNodes();
+        if (auto* filter = getMidiFilter())
+            filter->clearControllerTransforms();
+    };
 
     if (! hasPresetExtension (path))
+    {
+        clearChain();
         return false;
+    }
+    if (! juce::File::isAbsolutePath (juce::String::fromUTF8 (path.c_str()))
+        || ! juce::File (juce::String::fromUTF8 (path.c_str())).existsAsFile())
+    {
+        clearChain();
+        ZeLib::logLine ("File doesn't exist");
+        return false;
+    }
+    // A file that is not well-formed changes nothing of the chain that plays.
     const auto root = readPresetDocument (path);
     if (root == nullptr)
         return false;
+    clearChain();
 
     const auto* instrument = firstChildNamed (*root, "INSTRUMENT");
     if (instrument == nullptr)

@@ -20,6 +20,7 @@
 // - Everything else runs on the message thread.
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -110,6 +111,11 @@ public:
     bool isBouncing();
 
     bool findPresetFile (const std::string& preset, std::string& path) const;
+
+protected:
+    // Starts the bounce thread; throws std::system_error when the system
+    // cannot give one (a seam for the tests of that failure).
+    virtual std::thread makeBounceThread (std::function<void()> body);
 
 private:
     using TrackNames = std::vector<std::pair<const Instrument*, std::string>>;

@@ -51,16 +51,27 @@ bool JucePlayer::startBounce (const std::string& path)
     const double beats = longestSequenceBeats();
     try
     {
-        bounceThread = std::thread ([this, path, beats] { bounce (path, beats); });
+        bounceThread = makeBounceThread ([this, path, beats] { bounce (path, beats); });
     }
     catch (const std::system_error& error)
     {
+        // Left set, the flag would silence the live output for good.
         ZeLib::log ("Couldn't start the bounce thread : {}", error.what());
         const std::lock_guard<std::mutex> guard (graphMutex);
         bouncing = false;
+        if (deferredSetup.has_value())
+        {
+            prepareGraph (*deferredSetup);
+            deferredSetup.reset();
+        }
         return false;
     }
     return true;
+}
+
+std::thread JucePlayer::makeBounceThread (std::function<void()> body)
+{
+    return std::thread (std::move (body));
 }
 
 bool JucePlayer::joinBounce()

@@ -79,6 +79,7 @@ TEST_F (ProjectFiles, WritingThenReadingKeepsTracksClipsOptionsTempoAndClipLengt
     EXPECT_EQ (keys.volume, 0.8f);
     EXPECT_EQ (keys.quantizationLevel, 0.5f);
 
+    const auto keysClip = keys.clip; // the track goes with the new project
     const auto copy = makeTemporaryFolder ("out").getChildFile ("Copy.zproj");
     const auto tracksBefore = project().writeChunk();
     ASSERT_TRUE (root->writeProject (copy));
@@ -90,7 +91,7 @@ TEST_F (ProjectFiles, WritingThenReadingKeepsTracksClipsOptionsTempoAndClipLengt
     ASSERT_TRUE (load (copy));
     ASSERT_EQ (project().getTrackCount(), 2u);
     EXPECT_EQ (juce::JSON::toString (project().writeChunk()), juce::JSON::toString (tracksBefore));
-    EXPECT_EQ (*project().getTrack (0)->clip, *keys.clip);
+    EXPECT_EQ (*project().getTrack (0)->clip, *keysClip);
 }
 
 TEST_F (ProjectFiles, EveryKeyIsCheckedAndEveryValueBoundedAndAFailedReadLeavesANewProject)

@@ -2,6 +2,7 @@
 // framework's reader.
 
 #include <csignal>
+#include <system_error>
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
@@ -94,12 +95,13 @@ TEST (PlayerBounce, TheSongIsWrittenAsTheBlockByBlockRenderGivesIt)
     PlayerRig reference;
     makeSong (reference);
     reference.player.setPlaying (true);
-    std::vector<float> expected;
+    std::vector<float> expected, expectedRight;
     bool stoppedAfter = false;
     for (int start = 0; start < totalSamples; start += reference.blockSize)
     {
         reference.render();
         expected.insert (expected.end(), reference.left.begin(), reference.left.end());
+        expectedRight.insert (expectedRight.end(), reference.right.begin(), reference.right.end());
         if (! stoppedAfter && start + reference.blockSize >= musicSamples)
         {
             stoppedAfter = true;
@@ -107,15 +109,30 @@ TEST (PlayerBounce, TheSongIsWrittenAsTheBlockByBlockRenderGivesIt)
             reference.player.setPlaying (false);
         }
     }
-    juce::AudioBuffer<float> fade (1, fadeSamples);
-    fade.copyFrom (0, 0, expected.data() + totalSamples - fadeSamples, fadeSamples);
-    fade.applyGainRamp (0, fadeSamples, 1.0f, 0.0f);
-    std::copy (fade.getReadPointer (0), fade.getReadPointer (0) + fadeSamples, expected.end() - fadeSamples);
+    for (auto* channel : { &expected, &expectedRight })
+    {
+        juce::AudioBuffer<float> fade (1, fadeSamples);
+        fade.copyFrom (0, 0, channel->data() + totalSamples - fadeSamples, fadeSamples);
+        fade.applyGainRamp (0, fadeSamples, 1.0f, 0.0f);
+        std::copy (fade.getReadPointer (0), fade.getReadPointer (0) + fadeSamples, channel->end() - fadeSamples);
+    }
 
-    int different = 0;
-    for (int i = 0; i < totalSamples; ++i)
-        different += std::abs (wav.left[(size_t) i] - expected[(size_t) i]) > 1.5f / 32768.0f ? 1 : 0;
-    EXPECT_EQ (different, 0);
+    // Written the same way in one piece, the whole song gives the file's bytes.
+    juce::AudioBuffer<float> whole (2, totalSamples);
+    whole.copyFrom (0, 0, expected.data(), totalSamples);
+    juce::MemoryBlock expectedBytes;
+    {
+        auto* memory = new juce::MemoryOutputStream (expectedBytes, false);
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (memory, 44100.0, juce::AudioChannelSet::stereo(), 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        whole.copyFrom (1, 0, expectedRight.data(), totalSamples);
+        writer->writeFromAudioSampleBuffer (whole, 0, totalSamples);
+    }
+    juce::MemoryBlock fileBytes;
+    ASSERT_TRUE (target.loadFileAsData (fileBytes));
+    EXPECT_TRUE (fileBytes == expectedBytes) << fileBytes.getSize() << " bytes against " << expectedBytes.getSize();
 
     // The kick starts at its beat, not before; the end fades to nothing.
     EXPECT_EQ (peakOf (wav.left, 0, kickSample), 0.0f);
@@ -247,4 +264,36 @@ TEST (PlayerBounce, JoiningFromTheBounceThreadIsRefused)
     EXPECT_FALSE (reports.joinedThere.load());
     EXPECT_TRUE (player.joinBounce());
     EXPECT_NE (output.out().find ("joinBounce called on the bounce thread"), std::string::npos);
+}
+
+TEST (PlayerBounce, ABounceThreadThatCannotStartLeavesTheLiveOutputPlaying)
+{
+    struct NoThreadsPlayer : JucePlayer
+    {
+        using JucePlayer::JucePlayer;
+        std::thread makeBounceThread (std::function<void()>) override
+        {
+            throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again));
+        }
+    };
+
+    DelegateRecorder reports;
+    NoThreadsPlayer player (&reports, factoryConfig());
+    player.init();
+    player.prepare ({ 44100.0, 256 });
+    int32_t status = -1;
+    player.createTrack ("Drums", "", "VemoPads-HipHop", -1, &status);
+    player.loadTrackSequence ("Drums", { 4, { { 0.0, { 0x90, 36, 100 } } } });
+
+    CapturedOutput output;
+    EXPECT_FALSE (player.startBounce (pathOf (makeTemporaryFolder().getChildFile ("S.wav"))));
+    EXPECT_NE (output.out().find ("Couldn't start the bounce thread"), std::string::npos);
+    EXPECT_FALSE (player.isBouncing());
+    EXPECT_FALSE (player.joinBounce());
+
+    player.setMetronomeEnabled (true);
+    player.setPlaying (true);
+    std::vector<float> left (256), right (256);
+    player.render (left.data(), right.data(), 256);
+    EXPECT_GT (peakOf (left), 0.1f);
 }

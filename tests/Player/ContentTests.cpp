@@ -285,5 +285,14 @@ TEST_F (PresetReading, TransformsAreReadInOrderAndCompleteOnesOnly)
     rig->player.processMidiInput ("", bytes, sizeof (bytes));
     rig->render();
     EXPECT_EQ (probe->seen, (std::vector<std::pair<int, int>> { { 1, 5 }, { 74, 127 } }));
+
+    // A preset that is not well-formed leaves the chain as it plays, rewrites included.
+    const auto printed = load ("Broken.preset", "<P><TRANSFORM src_cc=\"20\" dst_cc=\"75\"/>", false);
+    EXPECT_NE (printed.find ("Couldn't read preset file " + pathOf (folder.getChildFile ("Broken.preset"))), std::string::npos);
+    probe->seen.clear();
+    rig->player.processMidiInput ("", bytes, sizeof (bytes));
+    rig->render();
+    EXPECT_EQ (probe->seen, (std::vector<std::pair<int, int>> { { 1, 5 }, { 74, 127 } }));
+    EXPECT_NE (instrument->getSampler(), nullptr);
     graph.removeNode (probeNode->nodeID);
 }

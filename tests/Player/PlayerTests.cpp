@@ -64,6 +64,17 @@ TEST (PlayerTracks, ATrackWithoutPresetStaysConnectedAndSilent)
     const uint8_t on[] = { 0x90, 60, 100 };
     rig.player.processMidiInput ("", on, sizeof (on));
     EXPECT_EQ (peakOf (rig.renderBlocks (8)), 0.0f);
+
+    // A preset name is a file name inside the locations, never a path out of them.
+    for (const auto* name : { "../Presets/VemoPads-HipHop", "/etc/passwd", "a\\b" })
+    {
+        output.clear();
+        status = -1;
+        EXPECT_TRUE (rig.player.createTrack (std::string ("Escape") + name, "", name, -1, &status));
+        EXPECT_EQ (status, TrackStatus::failed) << name;
+        EXPECT_NE (output.out().find (std::string ("Refused preset name \"") + name + "\""), std::string::npos) << name;
+        EXPECT_FALSE (rig.player.loadTrackPreset ("T", name, &status));
+    }
 }
 
 TEST (PlayerTracks, ADuplicateNameLeavesTheExistingTrackAndDropsTheNewNodes)
