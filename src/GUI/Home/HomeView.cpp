@@ -35,10 +35,9 @@ std::unique_ptr<juce::Drawable> plusImage()
 } // namespace
 
 HomeView::HomeView (Data::Zelo& root)
-    : panels (root),
-      previews (root),
-      credits (std::make_shared<Credits> (&panels)),
-      settingsHome (std::make_shared<SettingsHome> (&panels, credits)),
+    : previews (root),
+      credits (std::make_shared<Credits> (root.getWorkspace().get())),
+      settingsHome (std::make_shared<SettingsHome> (root.getWorkspace().get(), credits)),
       dataRoot (&root),
       noProjectLabel (std::make_shared<juce::Label>())
 {

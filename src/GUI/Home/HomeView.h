@@ -90,7 +90,6 @@ private:
     static constexpr int pageInsetForMenus = 32;
     void dropPendingExport();
 
-    WorkspacePanelsOfModel panels;
     PreviewSourcesOfModel previews;
     std::shared_ptr<Credits> credits;
     std::shared_ptr<SettingsHome> settingsHome;

@@ -523,3 +523,26 @@ TEST_F (HomeViewTest, ExportingAudioOfAProjectWithoutTracksAnswersAtOnce)
 // ---- connect and empty pages are in PagesTests.cpp
 
 } // namespace
+
+namespace
+{
+TEST (FactoryHowToPlayList, NamesEveryDemoProjectOnceAndNothingElse)
+{
+    const auto staged = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                            .getSiblingFile ("resources").getChildFile ("Projects");
+    const auto entries = ::Zelo::Vemo::GUI::readHowToPlayList (staged.getChildFile ("HowToPlaysList.json"));
+    juce::StringArray listed, demos;
+    for (const auto& entry : entries)
+    {
+        listed.add (entry.getProperty ("projectName", {}).toString());
+        EXPECT_TRUE (::Zelo::Vemo::GUI::isOpenableWebAddress (entry.getProperty ("urlYoutube", {}).toString()));
+        EXPECT_EQ (entry.getProperty ("color", {}).toString().length(), 8);
+    }
+    for (const auto& file : staged.findChildFiles (juce::File::findFiles, false, "*.zproj"))
+        demos.add (file.getFileName());
+    listed.sort (true);
+    demos.sort (true);
+    EXPECT_FALSE (demos.isEmpty());
+    EXPECT_EQ (listed, demos);
+}
+} // namespace
