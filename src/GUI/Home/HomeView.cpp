@@ -141,10 +141,12 @@ void HomeView::hideContextMenus()
 void HomeView::refreshProjects()
 {
     hideContextMenus();
-    projectThumbnails->clear();
-    for (const auto& file : listProjectFiles (getUserProjectsFolder()))
+    // Tiles of files still there are kept: a rebuild runs on every workspace
+    // change, and the tile that asked for the change may be on the stack.
+    projectThumbnails->showFiles (listProjectFiles (getUserProjectsFolder()));
+    for (int i = 0; i < projectThumbnails->getCount(); ++i)
     {
-        auto* tile = projectThumbnails->addThumbnail (file);
+        auto* tile = projectThumbnails->getThumbnail (i);
         juce::Component::SafePointer<ProjectThumbnail> safeTile (tile);
         tile->onOptionsClicked = [this, safeTile] {
             if (safeTile != nullptr)

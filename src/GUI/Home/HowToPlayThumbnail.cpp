@@ -102,6 +102,9 @@ void HowToPlayThumbnail::build()
     songLabel.setSize (tileSize - 5, 22);
     optionsButton->setSize (buttonSize, buttonSize);
     setSize (tileSize + buttonSize / 2, tileSize + buttonSize / 2);
+    // Scrolling the row repaints every tile at each step: a tile kept as an
+    // image is drawn without laying out its texts and shapes again.
+    setBufferedToImage (true);
     optionsConnection = optionsButton->clicked.connect ([this] {
         auto callback = onOptionsClicked;
         callback();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <unordered_map>
 
 #include "GUI/Alerts.h"
 #include "GUI/ProjectNames.h"
@@ -16,6 +18,29 @@ namespace
 const juce::uint32 palette[] = { 0xfffccb2b, 0xfff7a72c, 0xfff57e35, 0xfff25d3a,
                                  0xff60c5b4, 0xff2bb5b8, 0xff159fc1, 0xff0385a5 };
 constexpr size_t paletteSize = sizeof (palette) / sizeof (palette[0]);
+
+// Every tile shows the same person picture and one of eight colourings of the
+// options dots: each drawing is parsed once and shared (drawing one does not
+// change it), so a row of hundreds of tiles is built without parsing.
+std::shared_ptr<juce::Drawable> sharedDrawing (Icon icon, juce::Colour colour)
+{
+    static std::map<std::pair<int, juce::uint32>, std::shared_ptr<juce::Drawable>> drawings;
+    auto& drawing = drawings[{ static_cast<int> (icon), colour.getARGB() }];
+    if (drawing == nullptr)
+    {
+        drawing = createDrawable (getIconData (icon));
+        if (drawing != nullptr)
+            drawing->replaceColour (juce::Colour (0xffffffff), colour);
+    }
+    return drawing;
+}
+
+std::shared_ptr<ZeLib::GUI::SVGComponent> sharedPicture (Icon icon, juce::Colour colour)
+{
+    auto picture = std::make_shared<ZeLib::GUI::SVGComponent>();
+    picture->drawable = sharedDrawing (icon, colour);
+    return picture;
+}
 } // namespace
 
 void openProjectFromHome (Data::Zelo& root, const juce::File& file)
@@ -31,9 +56,9 @@ void openProjectFromHome (Data::Zelo& root, const juce::File& file)
 // ---- tile
 
 ProjectThumbnail::ProjectThumbnail (Data::Zelo* rootToUse, const juce::File& fileToShow, juce::Colour tileColour)
-    : root (rootToUse), file (fileToShow), colour (tileColour)
+    : root (rootToUse), file (fileToShow), fileName (fileToShow.getFileName()), colour (tileColour)
 {
-    picture = createIcon (Icon::Person);
+    picture = sharedPicture (Icon::Person, juce::Colour (0xffffffff));
     optionsButton = std::make_shared<ZeLib::GUI::CircularButton>();
     optionsButton->setViewportIgnoreDragFlag (true);
 
@@ -41,10 +66,9 @@ ProjectThumbnail::ProjectThumbnail (Data::Zelo* rootToUse, const juce::File& fil
     nameLabel.setText (juce::String::fromUTF8 (projectDisplayName (file).c_str()), juce::dontSendNotification);
     nameLabel.setJustificationType (juce::Justification::centredLeft);
 
-    auto dots = createIcon (Icon::MoreDots);
-    dots->replaceColour (juce::Colour (0xffffffff), colour);
-    optionsButton->setComponent (dots);
-    optionsButton->resized();
+    // The dots in the tile's colour; the button lays them out with its own
+    // bounds.
+    optionsButton->setComponent (sharedPicture (Icon::MoreDots, colour));
 
     addAndMakeVisible (nameLabel);
     addAndMakeVisible (*picture);
@@ -110,12 +134,44 @@ ProjectThumbnail* ProjectThumbnailContainer::addThumbnail (const juce::File& fil
 {
     auto* tile = thumbnails.add (new ProjectThumbnail (root, file, colourForPath (file.getFullPathName())));
     addAndMakeVisible (tile);
-    // Stable: tiles whose names compare equal keep the order they came in.
-    std::stable_sort (thumbnails.begin(), thumbnails.end(), [] (const ProjectThumbnail* a, const ProjectThumbnail* b) {
-        return a->getFile().getFileName().compareIgnoreCase (b->getFile().getFileName()) < 0;
-    });
+    sortThumbnails();
     updateSize();
     return tile;
+}
+
+void ProjectThumbnailContainer::sortThumbnails()
+{
+    // Stable: tiles whose names compare equal keep the order they came in.
+    std::stable_sort (thumbnails.begin(), thumbnails.end(), [] (const ProjectThumbnail* a, const ProjectThumbnail* b) {
+        return a->getFileName().compareIgnoreCase (b->getFileName()) < 0;
+    });
+}
+
+void ProjectThumbnailContainer::showFiles (const juce::Array<juce::File>& files)
+{
+    std::unordered_map<juce::String, int> wanted; // full path -> times listed
+    for (const auto& file : files)
+        ++wanted[file.getFullPathName()];
+    for (int i = thumbnails.size(); --i >= 0;)
+    {
+        auto found = wanted.find (thumbnails[i]->getFile().getFullPathName());
+        if (found == wanted.end() || found->second == 0)
+            thumbnails.remove (i, true);
+        else
+            --found->second;
+    }
+    // What is left in the counts is new, in listing order.
+    for (const auto& file : files)
+    {
+        auto found = wanted.find (file.getFullPathName());
+        if (found != wanted.end() && found->second > 0)
+        {
+            --found->second;
+            addAndMakeVisible (thumbnails.add (new ProjectThumbnail (root, file, colourForPath (file.getFullPathName()))));
+        }
+    }
+    sortThumbnails();
+    updateSize();
 }
 
 ProjectThumbnail* ProjectThumbnailContainer::findThumbnail (const juce::File& file) const

@@ -43,6 +43,8 @@ public:
     std::function<void()> onOptionsClicked = [] {};
 
     const juce::File& getFile() const { return file; }
+    // The file's name with its extension, the row's sort key.
+    const juce::String& getFileName() const { return fileName; }
     juce::Colour getColour() const { return colour; }
     juce::Label& getNameLabel() { return nameLabel; }
     ZeLib::GUI::CircularButton& getOptionsButton() { return *optionsButton; }
@@ -61,6 +63,7 @@ public:
 private:
     Data::Zelo* root;
     juce::File file;
+    juce::String fileName;
     juce::Label nameLabel;
     juce::Colour colour;
     std::shared_ptr<ZeLib::GUI::SVGComponent> picture;
@@ -79,6 +82,9 @@ public:
 
     // The new tile, owned by the container, in its sorted place.
     ProjectThumbnail* addThumbnail (const juce::File& file);
+    // Makes the row show exactly these files: tiles of files no longer there
+    // go, tiles of new files come, the others stay as they are; sorted once.
+    void showFiles (const juce::Array<juce::File>& files);
     // Deletes the tile when it is one of this container's.
     void removeThumbnail (ProjectThumbnail* thumbnail);
     void clear();
@@ -95,6 +101,8 @@ public:
     void resized() override;
 
 private:
+    void sortThumbnails();
+
     Data::Zelo* root;
     juce::OwnedArray<ProjectThumbnail> thumbnails;
     std::shared_ptr<juce::Component> emptyHint;

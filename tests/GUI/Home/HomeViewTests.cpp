@@ -117,22 +117,34 @@ TEST_F (HomeViewTest, PageLayoutPlacesTitlesButtonAndPopUps)
     EXPECT_EQ (painted.countOf ({ 0.0f, 0.0f, 400.0f, 30.0f }, juce::Colours::white, 60), 0);
 }
 
-TEST_F (HomeViewTest, ClickingATileOpensItsProjectAndTheRebuildDeletesTheTileSafely)
+TEST_F (HomeViewTest, ClickingATileOpensItsProjectAndARebuildMayDeleteTheTileMeanwhile)
 {
     auto file = writeProject (projects, "Song.zproj");
+    auto other = writeProject (projects, "Other.zproj");
+    // A workspace change that runs before the page's rebuild takes the file
+    // away, so that the rebuild deletes the clicked tile inside its own
+    // mouseUp (the address sanitizer build sees any touch after that).
+    nod::scoped_connection takeAway = root->getWorkspace()->changed.connect ([file] { file.deleteFile(); });
     auto home = makeHome();
-    auto* tile = home->getProjectThumbnails().getThumbnail (0);
-    juce::Component::SafePointer<juce::Component> watch (tile);
+    ASSERT_EQ (tileNames (*home), juce::StringArray ({ "Other.zproj", "Song.zproj" }));
+    auto* tile = home->getProjectThumbnails().getThumbnail (1);
+    auto* kept = home->getProjectThumbnails().getThumbnail (0);
+    juce::Component::SafePointer<juce::Component> watch (tile), watchKept (kept);
 
-    // The press and release on the tile's picture: the open reloads the row
-    // (the workspace changes), which deletes the tile inside its own mouseUp.
-    ::Zelo::Test::clickAt (*tile, { 80, 100 });
+    ::Zelo::Test::clickAt (*tile, { 80, 100 }); // on the picture: the tile takes it
 
     EXPECT_EQ (watch.getComponent(), nullptr);
+    EXPECT_EQ (watchKept.getComponent(), kept); // unchanged files keep their tiles
     EXPECT_EQ (root->getProject()->file, file);
     EXPECT_FALSE (root->getWorkspace()->isHome());
     EXPECT_TRUE (alerts.empty());
-    EXPECT_EQ (home->getProjectThumbnails().getCount(), 1); // the new row
+    EXPECT_EQ (tileNames (*home), juce::StringArray ({ "Other.zproj" }));
+
+    // A file that appears shows at the next rebuild, in its sorted place.
+    writeProject (projects, "Another.zproj");
+    root->getWorkspace()->togglePanel5();
+    EXPECT_EQ (tileNames (*home), juce::StringArray ({ "Another.zproj", "Other.zproj" }));
+    juce::ignoreUnused (other);
 }
 
 TEST_F (HomeViewTest, AProjectThatDoesNotLoadSaysSoAndStaysHome)
