@@ -505,6 +505,15 @@ TEST_F (HomeViewTest, ExportAsProjectCopiesTheFileOrSaysItCouldNot)
     home->onExportProject();
     EXPECT_EQ (asked, 2);
     EXPECT_EQ (alerts, std::vector<std::string> ({ "Could not export Song" }));
+
+    // The row rebuilt under the open export choice (its tiles deleted): the
+    // export still takes the file whose menu was opened.
+    const auto second = ::Zelo::Test::makeTemporaryFolder ("out2").getChildFile ("Again.zproj");
+    home->showExportChoice();
+    home->getProjectThumbnails().clear();
+    answer = second;
+    home->onExportProject();
+    EXPECT_EQ (second.loadFileAsString(), file.loadFileAsString());
 }
 
 TEST_F (HomeViewTest, ExportingAudioOfAProjectWithoutTracksAnswersAtOnce)
@@ -532,7 +541,47 @@ TEST_F (HomeViewTest, ExportingAudioOfAProjectWithoutTracksAnswersAtOnce)
     EXPECT_EQ (alerts, std::vector<std::string> ({ "Could not load Empty" }));
 }
 
-// ---- connect and empty pages are in PagesTests.cpp
+TEST_F (HomeViewTest, ClosingTheExportChoiceWhileTracksLoadDropsTheExport)
+{
+    startPlayer();
+    auto& project = *root->getProject();
+    project.addTrack (-1, project.makeUniqueTrackName (::Zelo::Vemo::Data::Module::VemoKeys), nullptr, {}, "Synth Pluck",
+                      {}, {}, ::Zelo::Vemo::Data::Module::VemoKeys, static_cast<::Zelo::Vemo::Data::ModuleColor> (1),
+                      nullptr, {}, -1, 1.0f);
+    const auto song = projects.getChildFile ("Song.zproj");
+    ASSERT_TRUE (root->writeProject (song));
+    project.newProject();
+    drain();
+    int asked = 0;
+    root->setSaveFileChooser ([&] (const ::Zelo::Vemo::Data::SaveDialogRequest& request) {
+        ++asked;
+        EXPECT_EQ (request.title, "Save audio recording");
+        return juce::File(); // dismissed: the export ends at once
+    });
+    auto home = makeHome();
+    ::Zelo::Test::clickAt (*home->getProjectThumbnails().getThumbnail (0), { 165, 25 });
+
+    // Left open: once the tracks have loaded, the wait shows and the audio
+    // file is asked for; dismissing it closes the view and empties the model.
+    home->showExportChoice();
+    home->onExportAudio();
+    EXPECT_TRUE (home->getExportView().isVisible());
+    ASSERT_TRUE (::Zelo::Test::pumpMessagesUntil ([&] { return asked == 1; }, 10000));
+    EXPECT_FALSE (home->getExportView().isVisible());
+    EXPECT_EQ (root->getProject()->getTrackCount(), 0u);
+    EXPECT_TRUE (alerts.empty());
+
+    // Closed by its veil before the tracks report: nothing comes later.
+    home->showExportChoice();
+    home->onExportAudio();
+    home->getExportView().backdrop.onClick();
+    EXPECT_FALSE (home->getExportView().isVisible());
+    ::Zelo::Test::pumpMessagesFor (500);
+    drain();
+    EXPECT_EQ (asked, 1);
+    EXPECT_FALSE (home->getExportView().isVisible());
+    EXPECT_TRUE (alerts.empty());
+}
 
 } // namespace
 
