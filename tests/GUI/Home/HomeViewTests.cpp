@@ -302,6 +302,33 @@ TEST_F (HomeViewTest, HowToPlayListGivesOneTileAnEntryInOrder)
     EXPECT_EQ (faint.countOf ({ 5.0f, 115.0f, 160.0f, 60.0f }, juce::Colour (0xff60c5b4), 40), 0);
 }
 
+TEST_F (HomeViewTest, HowToPlayMenuOpensOnlyAPlainVideoLink)
+{
+    const auto marker = ::Zelo::Test::makeTemporaryFolder ("marks").getChildFile ("ran");
+    const juce::String hostile = "https://x.example/$(touch " + marker.getFullPathName() + ")";
+    writeHowToPlayList (R"([{"songName": "Good", "color": "ffffffff", "urlYoutube": "https://www.youtube.com/watch?v=x1"},
+                            {"songName": "Bad", "color": "ffffffff", "urlYoutube": ")" + hostile + R"("}])");
+    std::vector<juce::StringArray> started;
+    ScopedWebAddressLauncher launcher ([&] (const juce::StringArray& command) {
+        started.push_back (command);
+        return true;
+    });
+    auto home = makeHome();
+    ASSERT_EQ (home->getHowToPlayThumbnails().size(), 2);
+    auto& menu = home->getHowToPlayMenu();
+    ASSERT_EQ (menu.getEntries().size(), 2u);
+    for (int i = 0; i < 2; ++i)
+    {
+        ::Zelo::Test::clickAt (*home->getHowToPlayThumbnails()[i], { 165, 25 });
+        ASSERT_TRUE (menu.isVisible());
+        CapturedOutput output;
+        menu.getEntries()[1]->clicked(); // the video entry
+    }
+    ASSERT_EQ (started.size(), 1u);
+    EXPECT_EQ (started[0], juce::StringArray ({ "xdg-open", "https://www.youtube.com/watch?v=x1" }));
+    EXPECT_FALSE (marker.exists());
+}
+
 TEST_F (HomeViewTest, ABrokenHowToPlayListShowsNoEntryAndSaysSo)
 {
     struct Case
