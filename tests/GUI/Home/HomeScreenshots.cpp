@@ -1,5 +1,6 @@
 // Shows the home page (six projects of the user, the demo content's artist
-// pack and how-to-play entries) with the sidebar, then the artist-pack page,
+// pack and how-to-play entries) with the sidebar, at the top and scrolled to
+// its end, then the artist-pack page,
 // in a 1024 x 768 window, and grabs the display server's screen into PNG
 // files for looking at the real window. The user's folders are temporary
 // ones. Run under a display server:
@@ -83,6 +84,11 @@ public:
             home->setBounds (57, 0, 1024 - 57, 768);
             settle();
             ok = grab (folder.getChildFile ("home.png")) && ok;
+            home->getMainViewport().setViewPosition (0, home->getContent().getHeight());
+            settle();
+            ok = grab (folder.getChildFile ("home-scrolled.png")) && ok;
+            home->getMainViewport().setViewPosition (0, 0);
+            settle();
 
             if (! home->getArtistPackCatalogue().products.empty())
             {
