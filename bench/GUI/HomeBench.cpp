@@ -79,19 +79,35 @@ void HomeRowBuiltAnewWithProjectFiles (benchmark::State& state)
 }
 BENCHMARK (HomeRowBuiltAnewWithProjectFiles)->Arg (500)->Unit (benchmark::kMillisecond);
 
-// A how-to-play row of entries in its viewport, scrolled back and forth.
+// A how-to-play row of entries in its viewport, scrolled back and forth. The
+// plain rows have empty components of the same size in the tiles' places:
+// what the framework's own painting of a viewport and its children costs (its
+// software renderer allocates a saved state for every child it paints and a
+// copy of its clip for every image it draws), the floor the tiles are
+// measured against. Plain 1: empty components; plain 2: the same kept as
+// images, as the tiles are.
 struct HowToPlayRow
 {
-    explicit HowToPlayRow (Zelo::Vemo::Data::Zelo& root, int entries)
+    HowToPlayRow (Zelo::Vemo::Data::Zelo& root, int entries, int plain)
     {
         for (int i = 0; i < entries; ++i)
         {
-            auto* entry = new juce::DynamicObject();
-            entry->setProperty ("artistName", "Zelo Vemo");
-            entry->setProperty ("songName", "Demo " + juce::String (i));
-            entry->setProperty ("color", "ff60c5b4");
-            entry->setProperty ("projectName", "Demo.zproj");
-            auto* tile = tiles.add (new HowToPlayThumbnail (&root, juce::var (entry)));
+            juce::Component* tile = nullptr;
+            if (plain != 0)
+            {
+                tile = plainTiles.add (new juce::Component());
+                tile->setSize (190, 190);
+                tile->setBufferedToImage (plain == 2);
+            }
+            else
+            {
+                auto* entry = new juce::DynamicObject();
+                entry->setProperty ("artistName", "Zelo Vemo");
+                entry->setProperty ("songName", "Demo " + juce::String (i));
+                entry->setProperty ("color", "ff60c5b4");
+                entry->setProperty ("projectName", "Demo.zproj");
+                tile = tiles.add (new HowToPlayThumbnail (&root, juce::var (entry)));
+            }
             row.addAndMakeVisible (tile);
             tile->setTopLeftPosition (i * 215, 0);
         }
@@ -100,6 +116,7 @@ struct HowToPlayRow
         viewport.setSize (960, 205);
     }
     juce::OwnedArray<HowToPlayThumbnail> tiles;
+    juce::OwnedArray<juce::Component> plainTiles;
     juce::Component row;
     CustomHorizontalViewport viewport;
 };
@@ -107,8 +124,8 @@ struct HowToPlayRow
 void ScrollHowToPlayRow (benchmark::State& state)
 {
     Scratch scratch;
-    HowToPlayRow strip (*scratch.root, 40);
     const bool paint = state.range (0) != 0;
+    HowToPlayRow strip (*scratch.root, 40, int (state.range (1)));
     juce::Image image (juce::Image::ARGB, 960, 205, true, juce::SoftwareImageType());
     int x = 0, step = 7;
     const auto frame = [&] {
@@ -133,7 +150,7 @@ void ScrollHowToPlayRow (benchmark::State& state)
     }
     state.counters["allocations/frame"] = double (allocations.count()) / double (std::max (1L, frames));
 }
-BENCHMARK (ScrollHowToPlayRow)->Arg (0)->Arg (1)->ArgName ("paint");
+BENCHMARK (ScrollHowToPlayRow)->ArgsProduct ({ { 0, 1 }, { 0, 1, 2 } })->ArgNames ({ "paint", "plain" });
 
 } // namespace
 

@@ -8,6 +8,19 @@
 namespace Zelo::ZeLib::GUI
 {
 
+namespace
+{
+// One key per size and scale, apart from the keys of files and memory
+// blocks the cache may also hold (those are hashes of their names).
+juce::int64 shadowCacheKey (int width, int height, float scale)
+{
+    juce::int64 key = 0x5a5348414457LL; // a tag of this button's shadows
+    for (juce::int64 part : { juce::int64 (width), juce::int64 (height), juce::int64 (juce::roundToInt (scale * 1000.0f)) })
+        key = key * 1000003LL + part;
+    return key;
+}
+} // namespace
+
 void CircularButton::setText (const std::string& newText, const juce::Font& newFont)
 {
     image = juce::Image();
@@ -79,13 +92,27 @@ void CircularButton::rebuildShadow()
     const float scale = Utilities::getMainDisplayScale();
     shadowScale = scale;
 
+    // The shadow depends only on the button's size (the circle follows from
+    // it) and the scale, and blurring it is the dearest part of making a
+    // button: buttons of one size share one image, which nobody draws into
+    // once it is made, so a row of hundreds of tiles is built with one blur.
+    // The framework's image cache keeps it while a button uses it, lets it go
+    // a while after the last one does and empties itself at shutdown.
+    const auto key = shadowCacheKey (getWidth(), getHeight(), scale);
+    shadow = juce::ImageCache::getFromHashCode (key);
+    if (shadow.isValid())
+        return;
+
     shadow = juce::Image (juce::Image::ARGB,
                           juce::roundToInt (static_cast<float> (getWidth()) * scale),
                           juce::roundToInt (static_cast<float> (getHeight()) * scale),
                           true);
-    juce::Graphics g (shadow);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    juce::DropShadow (juce::Colour (0x80000000), static_cast<int> (5.0f * scale), {}).drawForPath (g, circlePath);
+    {
+        juce::Graphics g (shadow);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        juce::DropShadow (juce::Colour (0x80000000), static_cast<int> (5.0f * scale), {}).drawForPath (g, circlePath);
+    }
+    juce::ImageCache::addImageToCache (shadow, key);
 }
 
 void CircularButton::paint (juce::Graphics& g)
