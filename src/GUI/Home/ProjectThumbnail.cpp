@@ -170,7 +170,17 @@ void ProjectThumbnailContainer::showFiles (const juce::Array<juce::File>& files)
             addAndMakeVisible (thumbnails.add (new ProjectThumbnail (root, file, colourForPath (file.getFullPathName()))));
         }
     }
-    sortThumbnails();
+    // Names that compare equal keep the order of the listing, whichever of
+    // their tiles were kept and which are new.
+    std::unordered_map<juce::String, int> listed; // full path -> place in the listing
+    for (int i = files.size(); --i >= 0;)
+        listed[files.getReference (i).getFullPathName()] = i;
+    std::stable_sort (thumbnails.begin(), thumbnails.end(), [&listed] (const ProjectThumbnail* a, const ProjectThumbnail* b) {
+        const int order = a->getFileName().compareIgnoreCase (b->getFileName());
+        if (order != 0)
+            return order < 0;
+        return listed[a->getFile().getFullPathName()] < listed[b->getFile().getFullPathName()];
+    });
     updateSize();
 }
 

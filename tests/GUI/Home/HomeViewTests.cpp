@@ -63,6 +63,30 @@ TEST_F (HomeViewTest, ProjectsRowShowsEveryProjectFileSortedWithoutRegardToCase)
     EXPECT_FALSE (home->getNoProjectLabel().isVisible());
 }
 
+TEST_F (HomeViewTest, NamesThatCompareEqualKeepTheOrderOfTheListing)
+{
+    const auto lower = writeProject (projects, "song.zproj");
+    const auto upper = writeProject (projects, "Song.zproj");
+    const auto other = writeProject (projects, "Another.zproj");
+    ProjectThumbnailContainer row (root.get(), std::make_shared<juce::Component>());
+    const auto names = [&row] {
+        juce::StringArray result;
+        for (int i = 0; i < row.getCount(); ++i)
+            result.add (row.getThumbnail (i)->getFileName());
+        return result;
+    };
+
+    row.showFiles ({ lower, other, upper });
+    EXPECT_EQ (names(), juce::StringArray ({ "Another.zproj", "song.zproj", "Song.zproj" }));
+    // Kept tiles follow a new listing order too.
+    row.showFiles ({ upper, lower, other });
+    EXPECT_EQ (names(), juce::StringArray ({ "Another.zproj", "Song.zproj", "song.zproj" }));
+    // A new tile goes where the listing puts it, not after the kept one.
+    row.showFiles ({ lower });
+    row.showFiles ({ upper, lower });
+    EXPECT_EQ (names(), juce::StringArray ({ "Song.zproj", "song.zproj" }));
+}
+
 TEST_F (HomeViewTest, TileColourComesFromTheHashOfItsFullPathAndIsPaintedAsTheSquare)
 {
     // The framework's string hash (31 h + c), its lowest three bits: 'a' is
