@@ -1,6 +1,7 @@
 #include "ZeLib/GUI/CircularButton.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "ZeLib/GUI/SVGComponent.h"
 #include "ZeLib/Utilities/Drawing.h"
@@ -14,10 +15,11 @@ namespace
 // blocks the cache may also hold (those are hashes of their names).
 juce::int64 shadowCacheKey (int width, int height, float scale)
 {
-    juce::int64 key = 0x5a5348414457LL; // a tag of this button's shadows
-    for (juce::int64 part : { juce::int64 (width), juce::int64 (height), juce::int64 (juce::roundToInt (scale * 1000.0f)) })
-        key = key * 1000003LL + part;
-    return key;
+    // Unsigned: the mixing wraps around by design.
+    uint64_t key = 0x5a5348414457ULL; // a tag of this button's shadows
+    for (auto part : { width, height, juce::roundToInt (scale * 1000.0f) })
+        key = key * 1000003ULL + static_cast<uint32_t> (part);
+    return static_cast<juce::int64> (key);
 }
 } // namespace
 
