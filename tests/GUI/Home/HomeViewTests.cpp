@@ -4,6 +4,7 @@
 // reveal, and the export choice with its failure answers.
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include "GUI/ContentFolders.h"
 #include "GUI/Home/HomeView.h"
@@ -590,6 +591,43 @@ TEST_F (HomeViewTest, ExportingAudioOfAProjectWithoutTracksAnswersAtOnce)
     home->showExportChoice();
     home->onExportAudio();
     EXPECT_EQ (alerts, std::vector<std::string> ({ "Could not load Empty" }));
+}
+
+TEST_F (HomeViewTest, ExportingAudioBouncesTheSongIntoTheChosenFileThenEmptiesTheModel)
+{
+    startPlayer();
+    // One short bar of one note, fast, so the bounce is quick.
+    ASSERT_TRUE (projects.getChildFile ("Song.zproj").replaceWithText (R"({"object": {"tracks": [{"object": {
+        "options": {"scale": "minor"},
+        "clip": {"length": 4.0, "events": [{"timestamp": 0.0, "message": [144, 60, 100]},
+                                          {"timestamp": 1.0, "message": [128, 60, 0]}]},
+        "quantizationDiv": 4, "quantizationLevel": 0.5, "color": 2, "instrument": "Synth Pluck", "locked": false,
+        "name": "Keys0", "type": 22, "volume": 0.8}, "version": 2}],
+        "bpm": 600.0, "clipDefaultLength": 1, "parts": []}, "version": 2})"));
+    const auto wav = ::Zelo::Test::makeTemporaryFolder ("bounce").getChildFile ("Song.wav");
+    int asked = 0;
+    root->setSaveFileChooser ([&] (const ::Zelo::Vemo::Data::SaveDialogRequest& request) {
+        ++asked;
+        EXPECT_EQ (request.title, "Save audio recording");
+        return wav;
+    });
+    auto home = makeHome();
+    ::Zelo::Test::clickAt (*home->getProjectThumbnails().getThumbnail (0), { 165, 25 });
+    home->showExportChoice();
+    home->onExportAudio();
+    ASSERT_TRUE (::Zelo::Test::pumpMessagesUntil ([&] { return ! home->getExportView().isVisible(); }, 60000));
+    EXPECT_EQ (asked, 1);
+    EXPECT_TRUE (alerts.empty());
+    EXPECT_EQ (root->getProject()->getTrackCount(), 0u); // the exported song does not stay loaded
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (wav));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> sound (int (reader->numChannels), int (reader->lengthInSamples));
+    ASSERT_GT (sound.getNumSamples(), 0);
+    reader->read (&sound, 0, sound.getNumSamples(), 0, true, true);
+    EXPECT_GT (sound.getMagnitude (0, 0, sound.getNumSamples()), 0.001f); // the note sounds
 }
 
 TEST_F (HomeViewTest, ClosingTheExportChoiceWhileTracksLoadDropsTheExport)
