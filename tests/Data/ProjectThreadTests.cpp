@@ -77,6 +77,7 @@ TEST (ProjectThreads, ModulesComeAndGoAndTheBoardPlaysWhileTheAudioThreadRenders
     root->initPlayer();
     auto& project = *root->getProject();
     project.getPlayer()->prepare ({ testSampleRate, testBlockSize });
+    AudioThread audio (*root->getPlayProcessing());
 
     ModuleInfo keys;
     keys.type = static_cast<int> (Module::VemoKeys);
@@ -85,10 +86,6 @@ TEST (ProjectThreads, ModulesComeAndGoAndTheBoardPlaysWhileTheAudioThreadRenders
     project.getDeviceManager().scanDevices();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return project.getTrackCount() == 1 && board.getConfiguration (2).has_value(); },
                                     longWaitMs));
-    // The audio device starts once the track is there: the player's graph is
-    // edited only while it is not rendering (the framework's graph writes its
-    // nodes' parent on every edit, unguarded).
-    AudioThread audio (*root->getPlayProcessing());
 
     // Notes from the board's play port, through the MIDI threads to the player.
     ASSERT_TRUE (pumpMessagesUntil ([&] {
