@@ -1,5 +1,9 @@
 #include "GUI/Home/VideoLink.h"
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include "ZeLib/Log.h"
 
 namespace Zelo::Vemo::GUI
@@ -9,10 +13,18 @@ namespace
 {
 bool startDetached (const juce::StringArray& command)
 {
-    // The opener hands the address to the browser and exits; the child
-    // process object may go at once.
-    juce::ChildProcess process;
-    return process.start (command, 0);
+    // The opener hands the address to the browser and exits. The framework
+    // never waits for a child it started, so each one is kept until it has
+    // exited and is then collected (asking whether it runs waits for it), or
+    // every opened link would leave a defunct process behind.
+    static std::vector<std::unique_ptr<juce::ChildProcess>> started;
+    started.erase (std::remove_if (started.begin(), started.end(), [] (const auto& child) { return ! child->isRunning(); }),
+                   started.end());
+    auto process = std::make_unique<juce::ChildProcess>();
+    if (! process->start (command, 0))
+        return false;
+    started.push_back (std::move (process));
+    return true;
 }
 
 ScopedWebAddressLauncher::Launcher& currentLauncher()

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <unistd.h>
 
 #include "GUI/ContentFolders.h"
 #include "GUI/Home/HomeView.h"
@@ -477,8 +478,28 @@ TEST (VideoLinks, TheOpenerGetsTheAddressAsOneArgumentWithoutShell)
     EXPECT_TRUE (openWebAddress ("https://example.com/watch?v=1#t"));
     EXPECT_TRUE (::Zelo::Test::pumpMessagesUntil ([&] { return record.existsAsFile(); }, 10000));
     juce::Thread::sleep (100);
+
+    // Openers that have exited are collected: links opened one after another
+    // leave at most the last one's defunct process behind.
+    const auto defunctChildren = [] {
+        int count = 0;
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+        {
+            const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", "");
+            if (fields.size() > 1 && fields[0] == "Z" && fields[1].getIntValue() == int (::getpid()))
+                ++count;
+        }
+        return count;
+    };
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE (openWebAddress ("https://example.com/" + juce::String (i)));
+        juce::Thread::sleep (200);
+    }
+    EXPECT_LE (defunctChildren(), 1);
     setenv ("PATH", oldPath.toRawUTF8(), 1);
-    EXPECT_EQ (record.loadFileAsString(), "https://example.com/watch?v=1#t\n");
+    EXPECT_EQ (record.loadFileAsString().upToFirstOccurrenceOf ("\n", true, false), "https://example.com/watch?v=1#t\n");
 
     // A hostile link starts nothing: no file appears.
     const auto marker = folder.getChildFile ("ran");
