@@ -242,13 +242,21 @@ void HomeView::onExportAudio()
         self->exportView->setWaiting (true);
         if (loaded)
         {
-            auto done = [self, root] (bool) {
+            // A dismissed file chooser answers false at once, inside
+            // exportAudio; a false that comes later is a bounce that failed
+            // after it started, which must not look like a finished export.
+            auto asking = std::make_shared<bool> (true);
+            auto done = [self, root, name, asking] (bool rendered) {
                 // The exported project does not stay behind the home page.
                 if (self != nullptr)
                     self->exportFinished();
                 root->getProject()->newProject();
+                if (! rendered && ! *asking)
+                    showErrorAlert ("Could not export " + name);
             };
-            if (root->exportAudio (done))
+            const bool started = root->exportAudio (done);
+            *asking = false;
+            if (started)
                 return;
         }
         self->pendingExport.reset();

@@ -618,13 +618,14 @@ TEST_F (HomeViewTest, ExportingAudioBouncesTheSongIntoTheChosenFileThenEmptiesTh
 {
     startPlayer();
     // One short bar of one note, fast, so the bounce is quick.
-    ASSERT_TRUE (projects.getChildFile ("Song.zproj").replaceWithText (R"({"object": {"tracks": [{"object": {
+    const juce::String song (R"({"object": {"tracks": [{"object": {
         "options": {"scale": "minor"},
         "clip": {"length": 4.0, "events": [{"timestamp": 0.0, "message": [144, 60, 100]},
                                           {"timestamp": 1.0, "message": [128, 60, 0]}]},
         "quantizationDiv": 4, "quantizationLevel": 0.5, "color": 2, "instrument": "Synth Pluck", "locked": false,
         "name": "Keys0", "type": 22, "volume": 0.8}, "version": 2}],
-        "bpm": 600.0, "clipDefaultLength": 1, "parts": []}, "version": 2})"));
+        "bpm": 600.0, "clipDefaultLength": 1, "parts": []}, "version": 2})");
+    ASSERT_TRUE (projects.getChildFile ("Song.zproj").replaceWithText (song));
     const auto wav = ::Zelo::Test::makeTemporaryFolder ("bounce").getChildFile ("Song.wav");
     int asked = 0;
     root->setSaveFileChooser ([&] (const ::Zelo::Vemo::Data::SaveDialogRequest& request) {
@@ -649,6 +650,18 @@ TEST_F (HomeViewTest, ExportingAudioBouncesTheSongIntoTheChosenFileThenEmptiesTh
     ASSERT_GT (sound.getNumSamples(), 0);
     reader->read (&sound, 0, sound.getNumSamples(), 0, true, true);
     EXPECT_GT (sound.getMagnitude (0, 0, sound.getNumSamples()), 0.001f); // the note sounds
+
+    // A bounce that fails once it has started says so; the view still closes
+    // and the model still empties.
+    ASSERT_TRUE (projects.getChildFile ("Song.zproj").replaceWithText (song.replace (R"({"timestamp": 0.0, "message": [144, 60, 100]},)", "").replace (R"({"timestamp": 1.0, "message": [128, 60, 0]})", "")));
+    home->refreshProjects();
+    ::Zelo::Test::clickAt (*home->getProjectThumbnails().getThumbnail (0), { 165, 25 });
+    home->showExportChoice();
+    home->onExportAudio();
+    ASSERT_TRUE (::Zelo::Test::pumpMessagesUntil ([&] { return ! home->getExportView().isVisible(); }, 60000));
+    EXPECT_EQ (asked, 2);
+    EXPECT_EQ (alerts, std::vector<std::string> ({ "Could not export Song" }));
+    EXPECT_EQ (root->getProject()->getTrackCount(), 0u);
 }
 
 TEST_F (HomeViewTest, ClosingTheExportChoiceWhileTracksLoadDropsTheExport)
