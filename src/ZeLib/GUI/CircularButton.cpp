@@ -100,15 +100,16 @@ void CircularButton::rebuildShadow()
     // once it is made, so a row of hundreds of tiles is built with one blur.
     // The framework's image cache keeps it while a button uses it, lets it go
     // a while after the last one does and empties itself at shutdown.
+    const int imageWidth = juce::roundToInt (static_cast<float> (getWidth()) * scale);
+    const int imageHeight = juce::roundToInt (static_cast<float> (getHeight()) * scale);
     const auto key = shadowCacheKey (getWidth(), getHeight(), scale);
     shadow = juce::ImageCache::getFromHashCode (key);
-    if (shadow.isValid())
+    // The size check keeps an unlikely clash with another cached image's key
+    // from showing a wrong picture.
+    if (shadow.isValid() && shadow.getWidth() == imageWidth && shadow.getHeight() == imageHeight)
         return;
 
-    shadow = juce::Image (juce::Image::ARGB,
-                          juce::roundToInt (static_cast<float> (getWidth()) * scale),
-                          juce::roundToInt (static_cast<float> (getHeight()) * scale),
-                          true);
+    shadow = juce::Image (juce::Image::ARGB, imageWidth, imageHeight, true);
     {
         juce::Graphics g (shadow);
         g.addTransform (juce::AffineTransform::scale (scale));
