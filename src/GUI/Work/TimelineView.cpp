@@ -544,9 +544,12 @@ void TimelineView::drawGhostNotes (juce::Graphics& g, const Data::Clip& clip, ju
 
 // The markers are drawn in note order, later ones over earlier ones. Left of
 // the first unplayed marker's glow reach only played markers show, so that
-// part comes from the cached layer of all played markers; from there on the
-// few played markers that reach across and every unplayed one are drawn one
-// by one, in the same order. The result is the same as drawing every marker.
+// part comes from the cached layer of all played markers. From there to just
+// past the last played note the markers are drawn one by one, in the same
+// order; beyond, the few played glows that reach across are drawn, then the
+// cached layer of every mark as an unplayed marker. The result is the same
+// as drawing every marker, but for the rounding of a level or two where
+// markers overlap inside a layer.
 void TimelineView::drawPlayedAndUnplayedNotes (juce::Graphics& g, const Data::Clip& clip, juce::Rectangle<float> r,
                                                double length, float played, size_t row)
 {
@@ -572,6 +575,13 @@ void TimelineView::drawPlayedAndUnplayedNotes (juce::Graphics& g, const Data::Cl
         for (const auto& mark : layer.marks)
             drawNoteMarker (layerGraphics, mark.drawX + glow + 1.0f - (float) rowsX, local, playedMarkers[row], true);
         layer.content = opaqueBounds (layer.image).toFloat() / s;
+        // The same marks as unplayed markers, in the same frame.
+        layer.unplayedImage = juce::Image (juce::Image::ARGB, layer.image.getWidth(), layer.image.getHeight(), true);
+        juce::Graphics unplayedGraphics (layer.unplayedImage);
+        unplayedGraphics.addTransform (juce::AffineTransform::scale (s));
+        for (const auto& mark : layer.marks)
+            drawNoteMarker (unplayedGraphics, mark.drawX + glow + 1.0f - (float) rowsX, local, noteMarkers[row], false);
+        layer.unplayedContent = opaqueBounds (layer.unplayedImage).toFloat() / s;
     }
     const auto& marks = layer.marks;
     size_t firstUnplayed = 0;
@@ -592,18 +602,38 @@ void TimelineView::drawPlayedAndUnplayedNotes (juce::Graphics& g, const Data::Cl
     }
     if (firstUnplayed == marks.size())
         return;
-    juce::Graphics::ScopedSaveState saved (g);
-    // Right of the boundary only; kept a plain rectangle (not a region with a
-    // hole) so that each marker is copied without building an edge table.
     const int edge = juce::Rectangle<float> (-1.0e6f, -1.0e6f, boundary + 1.0e6f, 2.0e6f).getSmallestIntegerContainer().getRight();
-    g.reduceClipRegion (juce::Rectangle<int> (edge, -1000000, 2000000, 2000000));
-    for (size_t i = 0; i < marks.size(); ++i)
-    {
-        const bool isPlayed = i < firstUnplayed;
-        if (isPlayed && (float) rowsX + marks[i].drawX + glow + 1.0f < boundary)
-            continue; // wholly inside the cached part
-        drawNoteMarker (g, marks[i].drawX, r, isPlayed ? playedMarkers[row] : noteMarkers[row], isPlayed);
-    }
+    // Past the unplayed marker of the last played mark, the unplayed markers
+    // come from the row's second layer (it holds every mark as unplayed, and
+    // no played mark's unplayed marker reaches that far); only the played
+    // glows that reach across are drawn there first, one by one.
+    float lastPlayedX = -1.0e6f;
+    for (size_t i = 0; i < firstUnplayed; ++i)
+        lastPlayedX = std::max (lastPlayedX, marks[i].drawX);
+    const float noteHalf = 6.0f + 2.0f; // half the note marker, and its snapping
+    const int split = std::max (edge, (int) std::ceil ((float) rowsX + lastPlayedX + noteHalf));
+    auto drawBetween = [&] (int from, int to, bool unplayedToo) {
+        juce::Graphics::ScopedSaveState saved (g);
+        // Plain rectangles (not a region with a hole), so that each marker is
+        // copied without building an edge table.
+        g.reduceClipRegion (juce::Rectangle<int> (from, -1000000, to - from, 2000000));
+        for (size_t i = 0; i < marks.size(); ++i)
+        {
+            const bool isPlayed = i < firstUnplayed;
+            const float x = (float) rowsX + marks[i].drawX;
+            if (isPlayed ? x + glow + 1.0f < (float) from : (! unplayedToo || x - noteHalf > (float) to))
+                continue; // nothing of it in this part
+            drawNoteMarker (g, marks[i].drawX, r, isPlayed ? playedMarkers[row] : noteMarkers[row], isPlayed);
+        }
+    };
+    if (split > edge)
+        drawBetween (edge, split, true);
+    drawBetween (split, 1000000, false);
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (juce::Rectangle<int> (split, -1000000, 2000000, 2000000));
+    const juce::Point<float> origin (r.getX() - glow - 1.0f, r.getY() - glow - 1.0f);
+    g.reduceClipRegion ((layer.unplayedContent + origin).getSmallestIntegerContainer());
+    ZeLib::Utilities::drawImageAt (g, layer.unplayedImage, origin);
 }
 
 void TimelineView::drawNoteMarker (juce::Graphics& g, float x, juce::Rectangle<float> r, const juce::Image& marker,

@@ -121,6 +121,8 @@ private:
         std::vector<Mark> marks;
         juce::Image image;
         juce::Rectangle<float> content; // where the image holds any marker, in points
+        juce::Image unplayedImage;       // the same marks as unplayed markers
+        juce::Rectangle<float> unplayedContent;
     };
     static std::vector<Mark> collectMarks (const Data::Clip& clip, float width, double length);
     void drawGhostNotes (juce::Graphics& g, const Data::Clip& clip, juce::Rectangle<float> r, double length, size_t row);
