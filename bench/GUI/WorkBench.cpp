@@ -1,0 +1,156 @@
+// Work page costs per frame: the timeline painted with eight rows holding
+// 25,000 notes between them, at display scales 1 and 2; and the playing
+// surface fed 2,000 cursor updates a second, one 10 ms timer tick at a time
+// (twenty reports taken on the player's side, drained, and the changed area
+// repainted), counting the allocations of the player's side and of the
+// message thread's side separately.
+
+#include <benchmark/benchmark.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "AllocationCounter.h"
+#include "Data/Track.h"
+#include "GUI/Work/Focus.h"
+#include "GUI/Work/TimelineView.h"
+#include "ZeLib/Utilities/Drawing.h"
+
+namespace
+{
+using namespace Zelo::Vemo;
+
+struct TimelineSetup
+{
+    static constexpr int rows = 8;
+    static constexpr int notesPerRow = 25000 / rows;
+    static constexpr double beats = 128.0;
+
+    explicit TimelineSetup (float scale) : scaleOverride (scale), view (nullptr)
+    {
+        for (int r = 0; r < rows; ++r)
+        {
+            auto track = std::make_shared<Data::Track> (32);
+            track->name = "Track" + std::to_string (r);
+            track->colour = static_cast<Data::ModuleColor> (r + 1);
+            auto clip = std::make_shared<Data::Clip> ((int) beats);
+            for (int n = 0; n < notesPerRow; ++n)
+                clip->addEvent (beats * n / notesPerRow, { 0x90, (uint8_t) (36 + n % 24), 100 });
+            track->quantizedClip = clip;
+            track->clip = clip;
+            tracks.push_back (track);
+        }
+        view.getTrackCount = [this] { return tracks.size(); };
+        view.getTrack = [this] (size_t i) { return tracks[i].get(); };
+        view.getTrackSequenceState = [] (size_t, double& length, bool& empty, float& position) {
+            length = beats;
+            empty = false;
+            position = 0.4f;
+            return true;
+        };
+        view.getParts = [] { return std::vector<Data::Part>(); };
+        view.getLoopRegion = [] (uint32_t& start, uint32_t& length) {
+            start = 4;
+            length = 8;
+        };
+        view.setLoopRegion = [] (uint32_t, uint32_t) {};
+        view.isRecording = [] { return false; };
+        view.isPlaying = [] { return true; };
+        view.setBounds (0, 0, 932, (int) GUI::TimelineView::getPreferredHeight (rows));
+        view.update();
+    }
+
+    ::Zelo::ZeLib::Utilities::ScopedDisplayScaleOverride scaleOverride;
+    std::vector<std::shared_ptr<Data::Track>> tracks;
+    GUI::TimelineView view;
+};
+
+void TimelinePaint (benchmark::State& state)
+{
+    const auto scale = (float) state.range (0);
+    TimelineSetup setup (scale);
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (setup.view.getWidth() * scale),
+                       juce::roundToInt (setup.view.getHeight() * scale), true, juce::SoftwareImageType());
+    int beat = 0;
+    for (auto _ : state)
+    {
+        setup.view.lightBeat (1 + beat / 4, 1 + beat % 4);
+        ++beat;
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        setup.view.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (10, 10));
+    }
+}
+BENCHMARK (TimelinePaint)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+
+juce::MidiMessage tagged (uint32_t id, const uint8_t (&inner)[3])
+{
+    const uint8_t bytes[] = { 0xf0, 0x00, 0x01, (uint8_t) (id >> 24), (uint8_t) (id >> 16), (uint8_t) (id >> 8), (uint8_t) id,
+                              0x00, 0x00, 0x00, 0x03, inner[0], inner[1], inner[2], 0xf7 };
+    return juce::MidiMessage (bytes, (int) sizeof (bytes));
+}
+
+// One tick of the surface's 10 ms timer at 2,000 reports a second: a finger
+// held and bent, others pressed and released around it.
+void FocusTick (benchmark::State& state)
+{
+    GUI::Focus focus (nullptr);
+    focus.setBounds (0, 0, 1024, 580);
+    focus.setPad ("Keys", {}, 3, static_cast<Data::Module> (22), {});
+    juce::Image image (juce::Image::ARGB, 1024, 580, true, juce::SoftwareImageType());
+    std::vector<juce::MidiMessage> messages;
+    for (int i = 0; i < 200; ++i)
+    {
+        const auto note = (uint8_t) (48 + i % 24);
+        messages.push_back (tagged ((uint32_t) i, { 0x90, note, 100 }));
+        messages.push_back (tagged ((uint32_t) i, { 0xe0, (uint8_t) (i % 128), 64 }));
+        messages.push_back (tagged ((uint32_t) i, { 0x80, note, 0 }));
+    }
+    size_t next = 0;
+    size_t listenerAllocations = 0, drainAllocations = 0, paintAllocations = 0;
+    double repaintedShare = 0.0;
+    const std::string track = "Keys";
+    for (auto _ : state)
+    {
+        {
+            Zelo::Test::AllocationCounter counter;
+            for (int i = 0; i < 20; ++i)
+                focus.midiMessageDidPlay (messages[next++ % messages.size()], track);
+            listenerAllocations += counter.count();
+        }
+        {
+            Zelo::Test::AllocationCounter counter;
+            focus.drainReports();
+            drainAllocations += counter.count();
+        }
+        const auto& region = focus.getLastRepaintRegion();
+        Zelo::Test::AllocationCounter counter;
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (region);
+            focus.paintEntireComponent (g, true);
+        }
+        paintAllocations += counter.count();
+        double pixels = 0.0;
+        for (const auto& box : region)
+            pixels += (double) box.getWidth() * box.getHeight();
+        repaintedShare += pixels / (1024.0 * 580.0);
+    }
+    const auto ticks = (double) state.iterations();
+    state.counters["listenerAllocsPerTick"] = (double) listenerAllocations / ticks;
+    state.counters["drainAllocsPerTick"] = (double) drainAllocations / ticks;
+    state.counters["paintAllocsPerTick"] = (double) paintAllocations / ticks;
+    state.counters["repaintedShare"] = repaintedShare / ticks;
+}
+BENCHMARK (FocusTick)->Unit (benchmark::kMicrosecond);
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
