@@ -59,3 +59,12 @@ target_compile_options(zelo_juce PRIVATE -w)
 function(zelo_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
+
+# Copies the generated factory content ("resources" with Samples and Presets)
+# beside the target's executable after each build of it.
+function(zelo_stage_factory_content target)
+    add_dependencies(${target} zelo_factory_content)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E copy_directory ${ZELO_FACTORY_CONTENT_DIR} $<TARGET_FILE_DIR:${target}>/resources
+        VERBATIM)
+endfunction()

@@ -1,0 +1,65 @@
+#pragma once
+
+// The audio device callbacks of the data root: PlayProcessing renders the
+// player into a stereo device; PreviewPlayProcessing mixes the previews (of
+// presets and artist packs) that the views play.
+//
+// Threads: the device callbacks run on the framework's audio thread; the
+// player is set and cleared, and sources added and removed, on the message
+// thread. The player pointer is atomic and is cleared before the player goes
+// (the data root does it first thing when it is destroyed); the framework's
+// mixer locks its own input list.
+
+#include <atomic>
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include "Player/IJucePlayer.h"
+
+namespace Zelo::Vemo::Data
+{
+
+class PlayProcessing : public juce::AudioIODeviceCallback
+{
+public:
+    void setPlayer (Player::IJucePlayer* playerToUse) noexcept { player.store (playerToUse); }
+    Player::IJucePlayer* getPlayer() const noexcept { return player.load(); }
+
+    // Only a stereo device gets the player's sound; any other device, and any
+    // device before the player has started, gets silence: stale buffers would
+    // be heard as noise.
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext& context) override;
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
+    void audioDeviceStopped() override {}
+
+private:
+    std::atomic<Player::IJucePlayer*> player { nullptr };
+};
+
+class PreviewPlayProcessing : public juce::AudioIODeviceCallback
+{
+public:
+    ~PreviewPlayProcessing() override;
+
+    // Writes the mix of the previews; the framework's device manager adds it
+    // to the player's sound.
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext& context) override;
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
+    void audioDeviceStopped() override {}
+
+    // The sources are not owned and must outlive their time in the list.
+    void addSource (juce::AudioTransportSource* source);
+    void removeSource (juce::AudioTransportSource* source);
+    void stopAllSources();
+
+    const juce::Array<juce::AudioTransportSource*>& getSources() const { return sources; }
+
+private:
+    juce::Array<juce::AudioTransportSource*> sources;
+    juce::MixerAudioSource mixer;
+};
+
+} // namespace Zelo::Vemo::Data
