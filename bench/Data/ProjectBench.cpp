@@ -30,7 +30,7 @@ void pump (int rounds = 6)
         bool done = false;
         juce::MessageManager::callAsync ([&done] { done = true; });
         while (! done)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
     }
 }
 
@@ -104,7 +104,7 @@ void BM_ProjectLoadToTracksLoaded (benchmark::State& state)
         bool loaded = false;
         root->loadProject (file, true, [&loaded] (bool) { loaded = true; });
         while (! loaded)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
         benchmark::DoNotOptimize (root->getProject()->getTrackCount());
     }
     state.counters["tracks"] = (double) root->getProject()->getTrackCount();

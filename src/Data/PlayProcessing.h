@@ -7,10 +7,13 @@
 // Threads: the device callbacks run on the framework's audio thread; the
 // player is set and cleared, and sources added and removed, on the message
 // thread. The player pointer is atomic and is cleared before the player goes
-// (the data root does it first thing when it is destroyed); the framework's
-// mixer locks its own input list.
+// (the data root does it first thing when it is destroyed), and clearing it
+// waits out a render in flight; the framework's mixer locks its own input
+// list.
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -23,7 +26,10 @@ namespace Zelo::Vemo::Data
 class PlayProcessing : public juce::AudioIODeviceCallback
 {
 public:
-    void setPlayer (Player::IJucePlayer* playerToUse) noexcept { player.store (playerToUse); }
+    // Once it returns, no render of the previous player is in flight, so the
+    // player may go even while the device still calls back (the waiting is
+    // on the message thread; the audio thread never waits).
+    void setPlayer (Player::IJucePlayer* playerToUse) noexcept;
     Player::IJucePlayer* getPlayer() const noexcept { return player.load(); }
 
     // Only a stereo device gets the player's sound; any other device, and any
@@ -36,6 +42,7 @@ public:
 
 private:
     std::atomic<Player::IJucePlayer*> player { nullptr };
+    std::atomic<int> rendersInFlight { 0 };
 };
 
 class PreviewPlayProcessing : public juce::AudioIODeviceCallback
@@ -53,12 +60,18 @@ public:
     // The sources are not owned and must outlive their time in the list.
     void addSource (juce::AudioTransportSource* source);
     void removeSource (juce::AudioTransportSource* source);
+    // The same for a shared source, which the list keeps alive until it is
+    // removed: a view that goes while its preview plays cannot pull the
+    // source from under the audio thread.
+    void addSource (std::shared_ptr<juce::AudioTransportSource> source);
+    void removeSource (const std::shared_ptr<juce::AudioTransportSource>& source);
     void stopAllSources();
 
     const juce::Array<juce::AudioTransportSource*>& getSources() const { return sources; }
 
 private:
     juce::Array<juce::AudioTransportSource*> sources;
+    std::vector<std::shared_ptr<juce::AudioTransportSource>> heldSources;
     juce::MixerAudioSource mixer;
 };
 

@@ -36,12 +36,14 @@ void Project::onDeviceConnected (HW::CombinedMidiDeviceInfo port, bool isPlayPor
         // Slots first, then the input: nothing may arrive unheard.
         if (! device->connect (port, false))
             return;
+        // A port of the same key that was not reported gone is quiet before
+        // its slots go.
+        if (auto old = playDevices[key])
+            old->stopInput();
         auto& subscriptions = playDataSubscriptions[key];
         subscriptions.clear();
         subscriptions.emplace_back (device->messageReceived.connect (
             [this] (const std::string& portName, const uint8_t* data, size_t size) { onPlayDeviceData (portName, data, size); }));
-        if (auto old = playDevices[key])
-            old->stopInput();
         playDevices[key] = device;
         device->startInput();
         return;

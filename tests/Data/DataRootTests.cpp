@@ -256,6 +256,36 @@ TEST (PreviewPlayProcessing, MixesItsSourcesIntoAnyChannelCountAndStopsThem)
     transport.setSource (nullptr);
 }
 
+TEST (PreviewPlayProcessing, ASharedSourceStaysAliveWhileListedAndGoesWhenRemoved)
+{
+    PreviewPlayProcessing previews;
+    FakeDevice device (2);
+    previews.audioDeviceAboutToStart (&device);
+    juce::AudioBuffer<float> tone (2, 4096);
+    tone.clear();
+    tone.setSample (0, 10, 0.5f);
+    juce::MemoryAudioSource memory (tone, false);
+    auto transport = std::make_shared<juce::AudioTransportSource>();
+    transport->setSource (&memory);
+    std::weak_ptr<juce::AudioTransportSource> watch = transport;
+    previews.addSource (transport);
+    transport->start();
+    transport.reset(); // the view that made it is gone
+
+    NoisyOutputs outputs (2);
+    juce::AudioIODeviceCallbackContext context;
+    previews.audioDeviceIOCallbackWithContext (nullptr, 0, outputs.pointers.data(), 2, testBlockSize, context);
+    EXPECT_EQ (outputs.peak(), 0.5f);
+    ASSERT_FALSE (watch.expired());
+
+    auto held = watch.lock();
+    held->setSource (nullptr);
+    previews.removeSource (held);
+    held.reset();
+    EXPECT_TRUE (watch.expired());
+    EXPECT_EQ (previews.getSources().size(), 0);
+}
+
 // ---- teardown
 
 TEST (DataRootTeardown, ARootWithAPlayingProjectGoesWhileTheAudioCallbackRuns)

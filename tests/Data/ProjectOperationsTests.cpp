@@ -188,7 +188,9 @@ TEST_F (ProjectOperations, ARecordingTakenFromLiveInputBecomesTheTracksClipAndCa
     nod::scoped_connection a = project().recordingChanged.connect ([&] (bool on) {
         recordingReports.push_back (on);
         if (on)
+        {
             EXPECT_EQ (track->previousClip, nullptr); // dropped before the signal
+        }
     });
     nod::scoped_connection b = project().trackClipCountChanged.connect ([&] (int i, int has) { clipCounts.emplace_back (i, has); });
 
