@@ -36,7 +36,8 @@ Root::Root (Data::Zelo& root, RootPageFactory makePages, Environment env)
     addAndMakeVisible (*stack);
     if (pages.sidebar != nullptr)
         addAndMakeVisible (*pages.sidebar);
-    addAndMakeVisible (boardUpdate);
+    // The dialog shows and hides itself as the board's updates go.
+    addChildComponent (boardUpdate);
     addChildComponent (video);
 
     inactivityDetector.addListener (this);
