@@ -55,6 +55,13 @@ target_compile_definitions(zelo_juce INTERFACE
 # The framework's own sources are not ours to warn about.
 target_compile_options(zelo_juce PRIVATE -w)
 
+# The framework's FLAC reader shifts negative samples left (defined in C++20
+# and by both compilers, undefined in C++17): every real FLAC file would stop
+# the undefined-behaviour sanitizer inside the framework.
+if(ZELO_SANITIZE MATCHES "undefined")
+    target_compile_options(zelo_juce PRIVATE -fno-sanitize=shift-base)
+endif()
+
 # Project-wide warnings for our own targets.
 function(zelo_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)

@@ -64,7 +64,8 @@ TrackSequence busyClip (int root, int voices, bool drums)
     return clip;
 }
 
-std::unique_ptr<JucePlayer> makePlayer (QuietDelegate& delegate, int tracks, int voices, double rate, int block)
+std::unique_ptr<JucePlayer> makePlayer (QuietDelegate& delegate, int tracks, int voices, double rate, int block,
+                                        int firstPreset = 0)
 {
     auto player = std::make_unique<JucePlayer> (&delegate, factoryConfig());
     player->init();
@@ -73,8 +74,9 @@ std::unique_ptr<JucePlayer> makePlayer (QuietDelegate& delegate, int tracks, int
     {
         const auto name = "Track" + std::to_string (i);
         int32_t status = -1;
-        player->createTrack (name, "", presets[i % 8], -1, &status);
-        player->loadTrackSequence (name, busyClip (36 + 4 * i, voices, i == 0));
+        const int preset = (firstPreset + i) % 8;
+        player->createTrack (name, "", presets[preset], -1, &status);
+        player->loadTrackSequence (name, busyClip (36 + 4 * i, voices, preset == 0));
     }
     return player;
 }
@@ -115,12 +117,12 @@ void BM_RenderEightBusyTracks (benchmark::State& state)
 // 40000 blocks: 213 s of audio, so the 99.99th percentile rests on four blocks.
 BENCHMARK (BM_RenderEightBusyTracks)->Iterations (40000)->Unit (benchmark::kMicrosecond);
 
-void bounceSong (benchmark::State& state, int tracks, int voices)
+void bounceSong (benchmark::State& state, int tracks, int voices, int firstPreset)
 {
     constexpr double rate = 48000.0;
     constexpr int block = 256;
     QuietDelegate delegate;
-    auto player = makePlayer (delegate, tracks, voices, rate, block);
+    auto player = makePlayer (delegate, tracks, voices, rate, block, firstPreset);
     const auto target = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zelo-bench-bounce.wav");
     const double songSeconds = 16 * 60.0 / 120.0 + 1.0;  // the clip and the one-second tail
 
@@ -139,9 +141,13 @@ void bounceSong (benchmark::State& state, int tracks, int voices)
     state.counters["realtime_factor"] = songSeconds * (double) state.iterations() / seconds;
 }
 
-void BM_BounceOneTrackOfChords (benchmark::State& state) { bounceSong (state, 1, 4); }
-void BM_BounceEightTracks (benchmark::State& state) { bounceSong (state, 8, 4); }
+// Chords on the keys instrument, and the same four-pad hits on the drum kit
+// (whose reverb send keeps the reverb running).
+void BM_BounceOneTrackOfChords (benchmark::State& state) { bounceSong (state, 1, 4, 2); }
+void BM_BounceOneTrackOfDrums (benchmark::State& state) { bounceSong (state, 1, 4, 0); }
+void BM_BounceEightTracks (benchmark::State& state) { bounceSong (state, 8, 4, 0); }
 BENCHMARK (BM_BounceOneTrackOfChords)->Iterations (5)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_BounceOneTrackOfDrums)->Iterations (5)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_BounceEightTracks)->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "Player/Dynamics/GainProcessor.h"
 #include "Player/Metronome.h"
 #include "Player/MidiFilter.h"
+#include "Player/OutputTap.h"
 #include "Player/PresetFile.h"
 #include "ZeLib/Log.h"
 
@@ -53,8 +54,9 @@ bool JucePlayer::init()
 {
     graph->setPlayConfigDetails (0, 2, 44100.0, 256);
 
-    outputNode = graph->addNode (std::make_unique<juce::AudioProcessorGraph::AudioGraphIOProcessor> (
-        juce::AudioProcessorGraph::AudioGraphIOProcessor::audioOutputNode));
+    auto tap = std::make_unique<OutputTap>();
+    outputTap = tap.get();
+    outputNode = graph->addNode (std::move (tap));
     auto master = std::make_unique<GainProcessor>();
     masterGain = master.get();
     masterGainNode = graph->addNode (std::move (master));
@@ -84,6 +86,7 @@ void JucePlayer::prepareGraph (const PlayerDeviceSetup& setup)
     graph->setPlayConfigDetails (0, 2, setup.sampleRate, setup.blockSize);
     graph->setProcessingPrecision (juce::AudioProcessor::singlePrecision);
     graph->prepareToPlay (setup.sampleRate, setup.blockSize);
+    renderScratch.setSize (2, setup.blockSize, false, false, true);
 }
 
 void JucePlayer::prepare (const PlayerDeviceSetup& setup)
@@ -106,11 +109,17 @@ void JucePlayer::prepare (const PlayerDeviceSetup& setup)
     prepareGraph (setup);
 }
 
-void JucePlayer::processGraphBlock (juce::AudioBuffer<float>& buffer)
+void JucePlayer::processGraphBlock (juce::AudioBuffer<float>& scratch, float* left, float* right)
 {
     if (metronome != nullptr)
-        metronome->beginBlock (buffer.getNumSamples());
-    graph->processBlock (buffer, emptyMidi);
+        metronome->beginBlock (scratch.getNumSamples());
+    // Silence unless the graph's output reaches the tap in this block (a graph
+    // not yet rebuilt for a new setup renders nothing).
+    juce::FloatVectorOperations::clear (left, scratch.getNumSamples());
+    juce::FloatVectorOperations::clear (right, scratch.getNumSamples());
+    outputTap->setDestination (left, right);
+    graph->processBlock (scratch, emptyMidi);
+    outputTap->setDestination (nullptr, nullptr);
     emptyMidi.clear();
 }
 
@@ -121,16 +130,16 @@ void JucePlayer::render (float* left, float* right, int32_t numSamples)
 
     const juce::ScopedNoDenormals noDenormals;
     const std::lock_guard<std::mutex> guard (graphMutex);
-    if (bouncing || metronome == nullptr)
+    if (bouncing || metronome == nullptr || numSamples > renderScratch.getNumSamples())
     {
         juce::FloatVectorOperations::clear (left, numSamples);
         juce::FloatVectorOperations::clear (right, numSamples);
         return;
     }
 
-    float* channels[] = { left, right };
-    juce::AudioBuffer<float> block (channels, 2, numSamples);
-    processGraphBlock (block);
+    // A view of the prepared scratch: the graph works in it, the tap copies out.
+    juce::AudioBuffer<float> block (renderScratch.getArrayOfWritePointers(), 2, numSamples);
+    processGraphBlock (block, left, right);
 }
 
 // ---- content ------------------------------------------------------------------------------

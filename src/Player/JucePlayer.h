@@ -45,6 +45,7 @@ namespace Zelo::Player
 class GainProcessor;
 class Metronome;
 class MidiFilter;
+class OutputTap;
 
 class JucePlayer : public IJucePlayer, public IMetronomeDelegate, public IInstrumentDelegate
 {
@@ -124,7 +125,9 @@ private:
     void publishTrackNames();
     void connectTrackToMaster (Instrument& instrument);
     void prepareGraph (const PlayerDeviceSetup& setup);
-    void processGraphBlock (juce::AudioBuffer<float>& buffer);
+    // Renders one block of the graph into left and right; scratch is the
+    // graph's own two-channel buffer of the same length.
+    void processGraphBlock (juce::AudioBuffer<float>& scratch, float* left, float* right);
 
     bool handleTransportNote (const juce::MidiMessage& message);
     void routeMidiMessage (const std::string& port, const juce::MidiMessage& message);
@@ -150,6 +153,8 @@ private:
     Metronome* metronome = nullptr;
     GainProcessor* masterGain = nullptr;
     GainProcessor* metronomeGain = nullptr;
+    OutputTap* outputTap = nullptr;
+    juce::AudioBuffer<float> renderScratch;  // the graph's working buffer for device blocks
 
     std::map<std::string, std::unique_ptr<Instrument>> tracks;
     std::mutex routeLock;  // guards writes of tracks and port names against the MIDI input thread

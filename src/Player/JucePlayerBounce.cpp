@@ -127,15 +127,15 @@ bool JucePlayer::renderToFile (const std::string& path, double beats)
     setPlaying (true);
     ZeLib::logLine ("Start render");
 
+    juce::AudioBuffer<float> scratch (2, blockSize);
     juce::AudioBuffer<float> block (2, blockSize);
     bool ok = writer.isOpen();
     bool stopped = false;
     for (int64_t start = 0; start < totalSamples; start += blockSize)
     {
-        block.clear();
         {
             const juce::ScopedNoDenormals noDenormals;
-            processGraphBlock (block);
+            processGraphBlock (scratch, block.getWritePointer (0), block.getWritePointer (1));
         }
         if (! stopped && start + blockSize >= musicSamples)
         {
