@@ -24,6 +24,10 @@ StandaloneApplication::~StandaloneApplication() = default;
 
 void StandaloneApplication::initialise (const juce::String& commandLine)
 {
+    // First, so that a quit signal arriving while the window is already up
+    // but the audio not yet started still quits as the close button does.
+    quitSignals = std::make_unique<QuitSignals>();
+
     settings = std::make_shared<juce::ApplicationProperties>();
     setupSettings();
 
@@ -49,13 +53,10 @@ void StandaloneApplication::initialise (const juce::String& commandLine)
     audioDeviceManager.addAudioCallback (dataRoot->getPlayProcessing().get());
     audioDeviceManager.addAudioCallback (dataRoot->getPreviewPlayProcessing().get());
     callbacksRegistered = true;
-
-    quitSignals = std::make_unique<QuitSignals>();
 }
 
 void StandaloneApplication::shutdown()
 {
-    quitSignals.reset();
     saveAudioSetup();
     if (callbacksRegistered && dataRoot != nullptr)
     {
@@ -71,6 +72,8 @@ void StandaloneApplication::shutdown()
     // The settings file is written now rather than whenever the store goes.
     if (settings != nullptr)
         settings->saveIfNeeded();
+    // Last: a second signal during the shutdown does not cut it short.
+    quitSignals.reset();
 }
 
 void StandaloneApplication::systemRequestedQuit() { quit(); }
@@ -110,11 +113,20 @@ void StandaloneApplication::restoreAudioSetup()
     preferred.bufferSize = 256;
 
     const auto error = audioDeviceManager.initialise (0, 2, stored.get(), true, {}, &preferred);
-    // A stored setup that names a device type or device that is gone can
-    // leave the manager without a device even though the default opens: then
-    // start as a first start does.
+    // A stored setup that names a device type or device that is gone leaves
+    // the manager on that type, whose default may be no device at all, even
+    // though another type has one: then start as a first start does, on the
+    // first type that lists output devices.
     if (stored != nullptr && audioDeviceManager.getCurrentAudioDevice() == nullptr)
+    {
+        for (auto* type : audioDeviceManager.getAvailableDeviceTypes())
+            if (! type->getDeviceNames (false).isEmpty())
+            {
+                audioDeviceManager.setCurrentAudioDeviceType (type->getTypeName(), true);
+                break;
+            }
         audioDeviceManager.initialise (0, 2, nullptr, true, {}, &preferred);
+    }
     if (audioDeviceManager.getCurrentAudioDevice() == nullptr)
         ZeLib::logLine ("No audio device: running without sound");
     juce::ignoreUnused (error);
