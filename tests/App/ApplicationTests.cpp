@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <cstdlib>
 #include <spawn.h>
@@ -27,6 +28,11 @@ namespace
 {
 using namespace Zelo::Vemo;
 using Zelo::Vemo::App::StandaloneApplication;
+
+// Mesa's software OpenGL driver is unloaded when the last display connection
+// closes, before LeakSanitizer looks at the process: its allocations would
+// then carry no library name for the suppressions to match. Kept loaded.
+[[maybe_unused]] void* const keptDriver = ::dlopen ("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
 
 // jackd on the dummy driver, under a server name of this test only.
 class JackServer

@@ -5,6 +5,7 @@
 // SIGTERM with its settings written, and leave no process behind.
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -190,6 +191,12 @@ TEST (ZeloVemoProgram, OpensItsWindowSaysHowItPaintsAndQuitsCleanlyOnSigterm)
         auto environment = c.environment;
         environment.set ("HOME", home.getFullPathName());
         environment.set ("DISPLAY", server.display);
+        // In a sanitizer build the program's leaks are checked by the
+        // in-process application tests, which can keep the OpenGL driver
+        // loaded until the check; here the driver is gone by then and its
+        // allocations cannot be told from the program's.
+        if (const char* asan = std::getenv ("ASAN_OPTIONS"))
+            environment.set ("ASAN_OPTIONS", juce::String (asan) + ":detect_leaks=0");
         Child app ({ ZELO_APP_EXECUTABLE, "--simulated-board=VemoPads,VemoKeys" }, environment, log);
         ASSERT_TRUE (app.started());
 
