@@ -70,9 +70,9 @@ std::shared_ptr<DataRoot> makeRoot()
     return root;
 }
 
-// 16 tracks of 2,000 notes each (1,000 note-on and note-off pairs over 64
+// 16 tracks of 2,000 events each (1,000 note-on and note-off pairs over 64
 // bars), written by the project's own writer.
-juce::File bigProject (DataRoot& root)
+juce::File bigProject (DataRoot& root, int eventsPerTrack = 2000)
 {
     auto& project = *root.getProject();
     root.newProject();
@@ -83,7 +83,7 @@ juce::File bigProject (DataRoot& root)
         auto track = project.addTrack (-1, project.makeUniqueTrackName (types[t % 4]), nullptr, {}, instruments[t % 4], {}, {},
                                        types[t % 4], {}, nullptr, {}, -1, 0.8f);
         auto clip = std::make_shared<Data::Clip> (256);
-        for (int n = 0; n < 1000; ++n)
+        for (int n = 0; n < eventsPerTrack / 2; ++n)
         {
             clip->addEvent (0.25 * n, { 0x90, (uint8_t) (48 + n % 24), 100 });
             clip->addEvent (0.25 * n + 0.2, { 0x80, (uint8_t) (48 + n % 24), 0 });
@@ -98,7 +98,7 @@ juce::File bigProject (DataRoot& root)
 void BM_ProjectLoadToTracksLoaded (benchmark::State& state)
 {
     auto root = makeRoot();
-    const auto file = bigProject (*root);
+    const auto file = bigProject (*root, (int) state.range (0));
     for (auto _ : state)
     {
         bool loaded = false;
@@ -109,7 +109,9 @@ void BM_ProjectLoadToTracksLoaded (benchmark::State& state)
     }
     state.counters["tracks"] = (double) root->getProject()->getTrackCount();
 }
-BENCHMARK (BM_ProjectLoadToTracksLoaded)->Unit (benchmark::kMillisecond);
+// With 0 events per track the figure is the player's part alone: making
+// 16 instrument chains and loading their sounds.
+BENCHMARK (BM_ProjectLoadToTracksLoaded)->Arg (2000)->Arg (0)->Unit (benchmark::kMillisecond);
 
 void BM_ProjectJsonRead (benchmark::State& state)
 {

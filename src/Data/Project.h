@@ -206,6 +206,10 @@ private:
     void post (const char* goneLine, std::function<void (Project&)> body);
     void handleTransportReport (const TransportReport& report);
     void handlePresetLoaded (const std::string& track, bool loaded);
+    // The project's own report of a preset that loaded at once, or never
+    // will; dropped when the song was cleared before it runs, so that it can
+    // never answer the next song's tracks-loaded callback.
+    void postOwnPresetReport (const std::string& track, bool loaded);
     void handleBounceEnd (bool rendered, const std::string& path);
 
     void onModuleAppeared (const std::string& boardKey, const std::weak_ptr<HW::ZeloDevice>& device, int slot, Module type,
@@ -253,6 +257,8 @@ private:
     std::unordered_map<std::string, std::vector<nod::scoped_connection>> playDataSubscriptions;
     std::vector<PresetGroup> presetGroups;
     std::unordered_set<const Track*> missingInstrumentTracks;
+    // Counts the clears of the song (see postOwnPresetReport).
+    uint64_t songGeneration = 0;
 
     friend class TransportReports;
 };

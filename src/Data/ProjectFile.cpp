@@ -118,8 +118,7 @@ bool Project::readChunk (const juce::var& payload, int version)
     {
         // No preset will report: the tracks-loaded callback is answered here,
         // through the same path, so it still runs once.
-        post ("Project::trackPresetLoadDidComplete: Couldn't lock ptr",
-              [] (Project& project) { project.handlePresetLoaded ({}, true); });
+        postOwnPresetReport ({}, true);
     }
     return true;
 }
@@ -145,6 +144,7 @@ void Project::clear()
     tracks.clear();
     effects.clear();
     missingInstrumentTracks.clear();
+    ++songGeneration;
     if (player != nullptr)
         player->clearTracks();
     parts.clear();

@@ -9,6 +9,13 @@ namespace Zelo::Vemo::Data::ProjectFileBounds
 
 namespace
 {
+// Named once: a name given as text is looked up in the framework's shared
+// pool every time, and these are looked up for every event of a song.
+const juce::Identifier timestampKey { "timestamp" };
+const juce::Identifier messageKey { "message" };
+const juce::Identifier lengthKey { "length" };
+const juce::Identifier eventsKey { "events" };
+
 int dataBytesOf (uint8_t status)
 {
     switch (status & 0xF0)
@@ -40,10 +47,10 @@ bool checkEvent (const juce::var& event, double clipLength)
     if (object == nullptr)
         return true;
     const auto& properties = object->getProperties();
-    if (const auto* timestamp = properties.getVarPointer ("timestamp"); timestamp != nullptr && timestamp->isDouble())
+    if (const auto* timestamp = properties.getVarPointer (timestampKey); timestamp != nullptr && timestamp->isDouble())
         if (! isFiniteWithin (*timestamp, 0.0, clipLength))
             return outOfBounds ("timestamp");
-    if (const auto* message = properties.getVarPointer ("message"); message != nullptr && message->isArray())
+    if (const auto* message = properties.getVarPointer (messageKey); message != nullptr && message->isArray())
     {
         std::vector<uint8_t> bytes;
         for (const auto& byte : *message->getArray())
@@ -68,13 +75,13 @@ bool checkClip (const juce::var& clip)
         return true;
     const auto& properties = object->getProperties();
     double length = maxClipBeats;
-    if (const auto* value = properties.getVarPointer ("length"); value != nullptr && value->isDouble())
+    if (const auto* value = properties.getVarPointer (lengthKey); value != nullptr && value->isDouble())
     {
         length = *value;
         if (! (std::isfinite (length) && length > 0.0 && length <= maxClipBeats))
             return outOfBounds ("length");
     }
-    if (const auto* events = properties.getVarPointer ("events"); events != nullptr && events->isArray())
+    if (const auto* events = properties.getVarPointer (eventsKey); events != nullptr && events->isArray())
         for (const auto& event : *events->getArray())
             if (! checkEvent (event, length))
                 return false;

@@ -20,11 +20,6 @@
 namespace Zelo::Vemo::Data
 {
 
-namespace
-{
-constexpr double boardReplyTimeoutMs = 3000.0;
-}
-
 // ---- ports
 
 void Project::onDeviceConnected (HW::CombinedMidiDeviceInfo port, bool isPlayPort)
@@ -166,9 +161,8 @@ std::shared_ptr<HW::ZeloDevice> Project::currentEditDevice (const std::string& b
 
 void Project::handleModuleAppeared (const std::shared_ptr<HW::ZeloDevice>& device, int slot, Module type, ModuleColor colour)
 {
-    device->setTimeout (boardReplyTimeoutMs);
+    // Each read waits up to the board's command time-out (3000 ms).
     const auto moduleData = device->readSlotData (slot);
-    device->setTimeout (boardReplyTimeoutMs);
     const auto boardData = device->readBoardData();
     const auto portName = device->getPortName();
     if (moduleData.empty())
@@ -367,7 +361,7 @@ void sendInstrumentData (Track& track)
     auto device = track.deviceLink.lock();
     if (device == nullptr)
         return;
-    device->setTimeout (boardReplyTimeoutMs);
+    device->setTimeout (HW::getExchangeTimeouts().commandMs);
     if (device->sendDumpHeader (fmt::format ("set{:02d}", track.moduleSlot + 40)) && device->sendDumpData (bytes))
         device->sendEndOfFile();
 }

@@ -136,6 +136,15 @@ void Project::handleTransportReport (const TransportReport& report)
     }
 }
 
+void Project::postOwnPresetReport (const std::string& trackName, bool loaded)
+{
+    post ("Project::trackPresetLoadDidComplete: Couldn't lock ptr",
+          [trackName, loaded, generation = songGeneration] (Project& project) {
+              if (project.songGeneration == generation)
+                  project.handlePresetLoaded (trackName, loaded);
+          });
+}
+
 void Project::handlePresetLoaded (const std::string& trackName, bool loaded)
 {
     for (size_t i = 0; i < tracks.size(); ++i)

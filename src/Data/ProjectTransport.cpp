@@ -5,12 +5,25 @@
 
 #include "Data/Project.h"
 
+#include <cmath>
+
+#include "Data/ProjectFileBounds.h"
 #include "ZeLib/Log.h"
 
 namespace Zelo::Vemo::Data
 {
 
 using Player::TrackStatus;
+
+namespace
+{
+// A track keeps only values its project file can hold: a value the reader
+// refuses would make the next save unreadable, and the whole song with it.
+float boundedUnit (float value, float fallback)
+{
+    return std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : fallback;
+}
+} // namespace
 
 // ---- transport and mixer
 
@@ -91,6 +104,7 @@ void Project::setTrackVolume (float volume, size_t index)
     if (index >= tracks.size())
         return;
     auto& track = *tracks[index];
+    volume = boundedUnit (volume, track.volume);
     if (player == nullptr || ! player->setTrackVolume (track.name, volume))
         ZeLib::logLine ("Failed to set track volume !");
     track.volume = volume;
@@ -113,6 +127,8 @@ void Project::setTrackQuantization (int division, float level, size_t index)
     if (index >= tracks.size())
         return;
     auto& track = *tracks[index];
+    division = juce::jlimit (ProjectFileBounds::minQuantizationDivision, ProjectFileBounds::maxQuantizationDivision, division);
+    level = boundedUnit (level, 0.0f);
     if (player == nullptr || ! player->setTrackQuantization (track.name, division, level))
         ZeLib::logLine ("Failed to set track quantization !");
     track.quantizationDiv = division;
@@ -246,8 +262,7 @@ bool Project::insertTrack (int index, const std::shared_ptr<Track>& track)
     if (status == TrackStatus::connected || status == TrackStatus::failed)
     {
         const bool loaded = status == TrackStatus::connected;
-        post ("Project::trackPresetLoadDidComplete: Couldn't lock ptr",
-              [trackName = track->name, loaded] (Project& project) { project.handlePresetLoaded (trackName, loaded); });
+        postOwnPresetReport (track->name, loaded);
     }
 
     if (index < 0 || static_cast<size_t> (index) >= tracks.size())
@@ -306,8 +321,7 @@ void Project::updateTrackInstrument (size_t index, const std::string& instrument
     if (status == TrackStatus::connected || status == TrackStatus::failed)
     {
         const bool loaded = status == TrackStatus::connected;
-        post ("Project::trackPresetLoadDidComplete: Couldn't lock ptr",
-              [trackName = track.name, loaded] (Project& project) { project.handlePresetLoaded (trackName, loaded); });
+        postOwnPresetReport (track.name, loaded);
     }
     track.instrument = instrument;
     if (track.enabled)

@@ -1,6 +1,8 @@
 // Project files on real files in the test's HOME: the document key by key
 // and its bounds, the oldest documents, and the data root's file operations.
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "App/ContentFolders.h"
@@ -212,6 +214,20 @@ TEST_F (ProjectFiles, ATrackWhoseInstrumentIsMissingStaysSilentIsWrittenBackAndT
     EXPECT_EQ (project().getTrack (1)->clip->events.size(), 3u);
 }
 
+// The reports of one song's loading never answer the next song's callback,
+// even when the next song is loaded before they have run.
+TEST_F (ProjectFiles, ASongLoadedRightAfterAnotherHearsOnlyItsOwnTracksLoad)
+{
+    const auto missing = writeText ("Missing.zproj", document (replaced (validTrack, "Synth Pluck", "Bagpipes")));
+    const auto good = writeText ("Good.zproj", document (validTrack));
+    std::vector<bool> first, second;
+    ASSERT_TRUE (root->loadProject (missing, false, [&first] (bool all) { first.push_back (all); }));
+    ASSERT_TRUE (root->loadProject (good, false, [&second] (bool all) { second.push_back (all); }));
+    drain();
+    EXPECT_TRUE (first.empty());
+    EXPECT_EQ (second, std::vector<bool> { true });
+}
+
 TEST_F (ProjectFiles, AFailedWriteLeavesTheOldFileAsItWasAndNoTemporaryFileBehind)
 {
     addTrack (Module::VemoKeys, "Synth Pluck");
@@ -352,4 +368,107 @@ TEST_F (ProjectFiles, ClipLengthOfATrackAndItsUndoCopy)
     EXPECT_EQ (track->previousClip->length, 8.0);
 }
 
+// A clip made shorter than its notes must still read back after its save.
+TEST_F (ProjectFiles, AClipShortenedBelowItsNotesReadsBackAfterItsSave)
+{
+    auto track = addTrack (Module::VemoKeys, "Synth Pluck");
+    auto clip = std::make_shared<Clip> (32);
+    clip->addEvent (1.0, noteOn (60));
+    clip->addEvent (2.0, noteOff (60));
+    clip->addEvent (20.0, noteOn (62));
+    clip->addEvent (21.0, noteOff (62));
+    track->setClip (clip);
+    track->previousClip = std::make_shared<Clip> (*clip);
+    loadClipIntoPlayer (*project().getPlayer(), *track);
+    drain();
+
+    root->setTrackClipLength (track.get(), 2); // 8 beats
+    drain();
+    const auto file = makeTemporaryFolder ("short").getChildFile ("Short.zproj");
+    ASSERT_TRUE (root->writeProject (file));
+    ASSERT_TRUE (load (file));
+    ASSERT_EQ (project().getTrackCount(), 1u);
+    // The note inside stays; the one after the end goes.
+    Clip expected (8);
+    expected.addEvent (1.0, noteOn (60));
+    expected.addEvent (2.0, noteOff (60));
+    EXPECT_EQ (*project().getTrack (0)->clip, expected);
+}
+
+TEST_F (ProjectFiles, ANoteSoundingAtTheEndOfAShortenedClipEndsThere)
+{
+    auto track = addTrack (Module::VemoKeys, "Synth Pluck");
+    auto clip = std::make_shared<Clip> (16);
+    clip->addEvent (7.5, noteOn (60));
+    clip->addEvent (7.6, { 0x91, 64, 90 });
+    clip->addEvent (9.0, { 0x91, 64, 0 }); // a note-on of velocity 0 ends a note too
+    clip->addEvent (10.0, noteOff (60));
+    clip->addEvent (11.0, noteOff (61)); // ends no note of the shortened clip
+    track->setClip (clip);
+    root->setTrackClipLength (track.get(), 2);
+
+    Clip expected (8);
+    expected.addEvent (7.5, noteOn (60));
+    expected.addEvent (7.6, { 0x91, 64, 90 });
+    expected.addEvent (8.0, { 0x91, 64, 0 });
+    expected.addEvent (8.0, noteOff (60));
+    EXPECT_EQ (*track->clip, expected);
+}
+
 } // namespace
+
+// What the song holds after recording, erasing and mixing must read back:
+// a save that the reader then refuses would lose the whole song.
+TEST_F (ProjectFiles, ASongRecordedErasedAndMixedWithOutOfRangeValuesReadsBackAfterItsSave)
+{
+    project().setBpm (600.0f); // one bar is 0.4 s: 75 blocks
+    auto track = addTrack (Module::VemoKeys, "Synth Pluck");
+    drain();
+    auto& callback = *root->getPlayProcessing();
+    project().toggleRecord();
+    renderBlocks (callback, 92); // past the count-in
+    const auto on = noteOn (60);
+    const auto off = noteOff (60);
+    project().onPlayDeviceData ("Zelo", on.data(), on.size());
+    renderBlocks (callback, 10);
+    project().onPlayDeviceData ("Zelo", off.data(), off.size());
+    renderBlocks (callback, 10);
+    project().toggleRecord();
+    renderBlocks (callback, 4);
+    drain();
+    ASSERT_GE (track->clip->events.size(), 2u);
+
+    project().setTrackVolume (1.5f, 0);
+    project().setTrackQuantization (0, std::numeric_limits<float>::quiet_NaN(), 0);
+    EXPECT_EQ (track->volume, 1.0f);
+    EXPECT_GE (track->quantizationDiv, 1);
+    EXPECT_EQ (track->quantizationLevel, 0.0f);
+    project().setTrackVolume (-0.5f, 0);
+    EXPECT_EQ (track->volume, 0.0f);
+
+    const auto recorded = makeTemporaryFolder ("rec").getChildFile ("Recorded.zproj");
+    ASSERT_TRUE (root->writeProject (recorded));
+    const auto clipBefore = *project().getTrack (0)->clip;
+    ASSERT_TRUE (load (recorded));
+    ASSERT_EQ (project().getTrackCount(), 1u);
+    // The writer keeps 15 decimal places: a recorded time comes back within
+    // a hair of itself, not always to its last bit.
+    const auto& clipAfter = *project().getTrack (0)->clip;
+    EXPECT_EQ (clipAfter.length, clipBefore.length);
+    ASSERT_EQ (clipAfter.events.size(), clipBefore.events.size());
+    for (size_t i = 0; i < clipAfter.events.size(); ++i)
+    {
+        EXPECT_NEAR (clipAfter.events[i].timestamp, clipBefore.events[i].timestamp, 1.0e-12);
+        EXPECT_EQ (clipAfter.events[i].message, clipBefore.events[i].message);
+    }
+
+    // Erased: the player's report leaves the track an empty clip.
+    root->eraseTrackRecording (project().getTrack (0));
+    renderBlocks (callback, 2);
+    drain();
+    EXPECT_TRUE (project().getTrack (0)->clip->events.empty());
+    const auto erased = makeTemporaryFolder ("erased").getChildFile ("Erased.zproj");
+    ASSERT_TRUE (root->writeProject (erased));
+    ASSERT_TRUE (load (erased));
+    EXPECT_EQ (project().getTrackCount(), 1u);
+}

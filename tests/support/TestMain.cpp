@@ -1,8 +1,6 @@
 // The main of every test program: the framework is initialised once for the
 // whole run (message manager included), and each test gets its own HOME.
 
-#include <cstdlib>
-
 #include <gtest/gtest.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -38,12 +36,6 @@ juce::JUCEApplicationBase* createTestApplication() { return new TestApplication(
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    // Without DISPLAY the framework connects to display :0, which may be a
-    // virtual display another test program started and kills when it is done
-    // (taking this program with it): a program not run under a display server
-    // of its own gets none.
-    if (const char* display = std::getenv ("DISPLAY"); display == nullptr || *display == '\0')
-        ::setenv ("DISPLAY", ":no-display", 1);
     juce::JUCEApplicationBase::createInstance = &Zelo::Test::createTestApplication;
     juce::ScopedJuceInitialiser_GUI framework;
     Zelo::Test::installTemporaryHome();
