@@ -1,6 +1,7 @@
 #include "Data/ArtistPackCatalogue.h"
 
 #include "App/ContentFolders.h"
+#include "Data/ImageFileCheck.h"
 #include "Data/ModuleNames.h"
 #include "Data/SafeNames.h"
 #include "ZeLib/JsonReader.h"
@@ -45,12 +46,7 @@ juce::File childOrFolder (const juce::File& folder, const juce::String& text)
     return folder.getChildFile (text);
 }
 
-juce::Image loadImage (const juce::File& file)
-{
-    if (! file.existsAsFile())
-        return {};
-    return juce::ImageCache::getFromFile (file);
-}
+juce::Image loadImage (const juce::File& file) { return loadCheckedImage (file); }
 
 bool isInside (const juce::File& file, const juce::File& folder) { return file.isAChildOf (folder); }
 } // namespace
