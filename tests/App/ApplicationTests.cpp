@@ -196,8 +196,9 @@ TEST_F (Application, OpensItsWindowAndFollowsTheBoardsModules)
 
     EXPECT_TRUE (Zelo::Test::pumpMessagesUntil ([&] { return window->getRendering() != App::Window::Rendering::checking; }, 15000));
 
-    auto root = app->getRoot();
-    auto project = app->getDataRoot()->getProject();
+    // Plain pointers: the views and the project go with the application.
+    auto* root = app->getRoot().get();
+    auto* project = app->getDataRoot()->getProject().get();
     EXPECT_EQ (root->getShownPage(), root->getPages().home.get());
     ASSERT_TRUE (Zelo::Test::pumpMessagesUntil ([&] { return project->getTrackCount() == 2; }, 15000));
     EXPECT_EQ (root->getShownPage(), root->getPages().home.get());
@@ -322,7 +323,7 @@ TEST_F (Application, DemoProjectPlaysIntoTheJackServerAndQuitsWhilePlaying)
     EXPECT_EQ (listener.loudBlocks.load(), 0);
     EXPECT_GT (listener.blocks.load(), 0);
 
-    auto project = app->getDataRoot()->getProject();
+    auto* project = app->getDataRoot()->getProject().get();
     project->togglePlay();
     ASSERT_TRUE (Zelo::Test::pumpMessagesUntil ([&] { return listener.loudBlocks.load() >= 20; }, 20000))
         << listener.loudBlocks.load() << " loud blocks of " << listener.blocks.load();
