@@ -10,6 +10,9 @@ packages=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libgl1-mesa-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev nlohmann-json3-dev
     xvfb xauth xdotool ccache fonts-inter clang-14 libclang-rt-14-dev xdg-utils
+    # The kiosk video, its test videos, the JACK server without a sound card,
+    # the window checks and screenshots, OpenGL on the virtual display.
+    libmpv-dev ffmpeg jackd2 x11-utils libgl1-mesa-dri
     # Only for the side-by-side benchmark bench/compare-with-fluidsynth.sh, run by hand.
     fluidsynth fluid-soundfont-gm
 )

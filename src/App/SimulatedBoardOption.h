@@ -1,0 +1,62 @@
+#pragma once
+
+// The command-line option that runs the application with a simulated board
+// on in-process MIDI ports instead of the platform's: 
+//   --simulated-board=VemoPads,VemoKeys
+// plugs the listed modules (at most six, by type name) into positions 1, 2...
+// A bare --simulated-board plugs none.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <juce_core/juce_core.h>
+
+#include "HW/ModuleTypes.h"
+
+namespace Zelo::Vemo::HW
+{
+class VirtualMidiBackend;
+namespace Simulator
+{
+class SimulatedBoard;
+}
+}
+
+namespace Zelo::Vemo::App
+{
+
+struct SimulatedBoardRequest
+{
+    std::vector<Data::Module> modules;
+};
+
+// The request of a command line; empty without the option. A module name
+// that is not known, or more than six modules, is refused with a reason.
+struct SimulatedBoardParse
+{
+    std::optional<SimulatedBoardRequest> request;
+    std::string error;
+};
+SimulatedBoardParse parseSimulatedBoardOption (const juce::StringArray& arguments);
+
+// The module type of a name as the option takes it ("VemoPads"), if any.
+std::optional<Data::Module> moduleFromOptionName (const juce::String& name);
+
+// The virtual backend made the hardware layer's backend and a board plugged
+// into it with its modules. It must outlive everything that opened its ports.
+class SimulatedBoardSession
+{
+public:
+    explicit SimulatedBoardSession (const SimulatedBoardRequest& request);
+    ~SimulatedBoardSession();
+
+    HW::Simulator::SimulatedBoard& getBoard() { return *board; }
+
+private:
+    std::shared_ptr<HW::VirtualMidiBackend> backend;
+    std::unique_ptr<HW::Simulator::SimulatedBoard> board;
+};
+
+} // namespace Zelo::Vemo::App

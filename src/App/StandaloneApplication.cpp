@@ -1,0 +1,164 @@
+#include "App/StandaloneApplication.h"
+
+#include "Data/Zelo.h"
+#include "GUI/Root/Root.h"
+#include "ZeLib/Log.h"
+
+namespace Zelo::Vemo::App
+{
+
+namespace
+{
+const juce::String audioSetupKey = "audioSetup";
+constexpr int windowWidth = 1024;
+constexpr int windowHeight = 768;
+} // namespace
+
+juce::JUCEApplicationBase* createApplication() { return new StandaloneApplication(); }
+
+// The device manager's own list of device types is, on Linux, the
+// framework's ALSA and JACK types (both compiled in).
+StandaloneApplication::StandaloneApplication() = default;
+
+StandaloneApplication::~StandaloneApplication() = default;
+
+void StandaloneApplication::initialise (const juce::String& commandLine)
+{
+    // First, so that a quit signal arriving while the window is already up
+    // but the audio not yet started still quits as the close button does.
+    quitSignals = std::make_unique<QuitSignals>();
+
+    settings = std::make_shared<juce::ApplicationProperties>();
+    setupSettings();
+
+    const auto parse = parseSimulatedBoardOption (juce::StringArray::fromTokens (commandLine, true));
+    if (! parse.error.empty())
+        ZeLib::log ("Simulated board not started: {}", parse.error);
+    if (parse.request.has_value())
+    {
+        simulatedBoard = std::make_unique<SimulatedBoardSession> (*parse.request);
+        ZeLib::log ("Simulated board plugged in with {} module(s)", parse.request->modules.size());
+    }
+
+    dataRoot = std::make_shared<Data::Zelo>();
+    root = std::make_shared<GUI::Root> (*dataRoot);
+
+    window = std::make_unique<Window> (getApplicationName());
+    window->setContentNonOwned (root.get(), false);
+    window->setResizeLimits (windowWidth, windowHeight, std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+    window->centreWithSize (windowWidth, windowHeight);
+
+    dataRoot->initPlayer();
+    restoreAudioSetup();
+    audioDeviceManager.addAudioCallback (dataRoot->getPlayProcessing().get());
+    audioDeviceManager.addAudioCallback (dataRoot->getPreviewPlayProcessing().get());
+    callbacksRegistered = true;
+}
+
+void StandaloneApplication::shutdown()
+{
+    saveAudioSetup();
+    if (callbacksRegistered && dataRoot != nullptr)
+    {
+        // No render through the player once these return.
+        audioDeviceManager.removeAudioCallback (dataRoot->getPlayProcessing().get());
+        audioDeviceManager.removeAudioCallback (dataRoot->getPreviewPlayProcessing().get());
+        callbacksRegistered = false;
+    }
+    window.reset();
+    root.reset();
+    dataRoot.reset();
+    simulatedBoard.reset();
+    // The settings file is written now rather than whenever the store goes.
+    if (settings != nullptr)
+        settings->saveIfNeeded();
+    // Last: a second signal during the shutdown does not cut it short.
+    quitSignals.reset();
+}
+
+void StandaloneApplication::systemRequestedQuit() { quit(); }
+
+void StandaloneApplication::suspended()
+{
+    if (dataRoot != nullptr)
+        dataRoot->saveProject();
+}
+
+void StandaloneApplication::setupSettings()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = getApplicationName();
+    options.filenameSuffix = ".settings";
+    // Relative to the home folder on Linux: the file lands in ~/.config/ZeloVemo.
+    options.folderName = ".config/ZeloVemo";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    settings->setStorageParameters (options);
+}
+
+void StandaloneApplication::restoreAudioSetup()
+{
+    std::unique_ptr<juce::XmlElement> stored;
+    if (auto* userSettings = settings != nullptr ? settings->getUserSettings() : nullptr)
+        stored = juce::parseXML (userSettings->getValue (audioSetupKey));
+    if (stored != nullptr && ! stored->hasTagName ("DEVICESETUP"))
+        stored.reset();
+
+    juce::AudioDeviceManager::AudioDeviceSetup preferred;
+    preferred.bufferSize = 256;
+
+    const auto error = audioDeviceManager.initialise (0, 2, stored.get(), true, {}, &preferred);
+    // A stored setup that names a device type or device that is gone leaves
+    // the manager on that type, whose default may be no device at all, even
+    // though another type has one: then start as a first start does, on the
+    // first type that lists output devices.
+    if (stored != nullptr && audioDeviceManager.getCurrentAudioDevice() == nullptr)
+    {
+        for (auto* type : audioDeviceManager.getAvailableDeviceTypes())
+            if (! type->getDeviceNames (false).isEmpty())
+            {
+                audioDeviceManager.setCurrentAudioDeviceType (type->getTypeName(), true);
+                break;
+            }
+        audioDeviceManager.initialise (0, 2, nullptr, true, {}, &preferred);
+    }
+    if (audioDeviceManager.getCurrentAudioDevice() == nullptr)
+        ZeLib::logLine ("No audio device: running without sound");
+    juce::ignoreUnused (error);
+}
+
+void StandaloneApplication::saveAudioSetup()
+{
+    auto* userSettings = settings != nullptr ? settings->getUserSettings() : nullptr;
+    if (userSettings == nullptr)
+        return;
+    auto state = audioDeviceManager.createStateXml();
+    if (state != nullptr)
+        userSettings->setValue (audioSetupKey, state.get());
+    else
+        userSettings->setValue (audioSetupKey, juce::var (juce::String()));
+}
+
+void StandaloneApplication::showAudioSettings()
+{
+    auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (audioDeviceManager, 0, 0, 0, 2, false, false, true, false);
+    selector->setSize (500, 550);
+
+    juce::DialogWindow::LaunchOptions launch;
+    launch.dialogBackgroundColour = selector->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    launch.content.setOwned (selector.release());
+    launch.dialogTitle = "Audio/MIDI Settings";
+    launch.escapeKeyTriggersCloseButton = true;
+    launch.useNativeTitleBar = true;
+    launch.resizable = false;
+    launch.useBottomRightCornerResizer = false;
+    launch.componentToCentreAround = nullptr;
+    launch.launchAsync();
+}
+
+} // namespace Zelo::Vemo::App

@@ -1,0 +1,343 @@
+// The application object made in the test process, as the framework's entry
+// makes it, on a virtual display (the test runs under xvfb-run), with a
+// temporary HOME, the simulated board and a JACK server of its own on the
+// dummy driver: the window, the page choice as the board's modules arrive,
+// the settings file, and a demo project whose sound reaches the JACK server.
+
+#include <atomic>
+#include <csignal>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <cstdlib>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include "App/StandaloneApplication.h"
+#include "Data/Zelo.h"
+#include "GUI/Root/Root.h"
+#include "HW/Simulator/SimulatedBoard.h"
+#include "TestSupport.h"
+
+extern char** environ;
+
+namespace
+{
+using namespace Zelo::Vemo;
+using Zelo::Vemo::App::StandaloneApplication;
+
+// Mesa's software OpenGL driver is unloaded when the last display connection
+// closes, before LeakSanitizer looks at the process: its allocations would
+// then carry no library name for the suppressions to match. Kept loaded.
+[[maybe_unused]] void* const keptDriver = ::dlopen ("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+
+// jackd on the dummy driver, under a server name of this test only.
+class JackServer
+{
+public:
+    JackServer()
+    {
+        name = "zelo-test-" + std::to_string (::getpid());
+        ::setenv ("JACK_DEFAULT_SERVER", name.c_str(), 1);
+        ::setenv ("JACK_NO_START_SERVER", "1", 1);
+        std::vector<std::string> args { "/usr/bin/jackd", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256" };
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back (a.data());
+        argv.push_back (nullptr);
+        // Forked rather than spawned so that the server ends with this test
+        // program even when the program dies without running destructors.
+        const pid_t parent = ::getpid();
+        pid = ::fork();
+        if (pid == 0)
+        {
+            ::prctl (PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit (1);
+            const int null = ::open ("/dev/null", O_WRONLY);
+            ::dup2 (null, 1);
+            ::dup2 (null, 2);
+            ::execve (argv[0], argv.data(), environ);
+            ::_exit (127);
+        }
+        // Ready once a client can connect.
+        for (int attempt = 0; attempt < 200 && pid > 0 && ! ready; ++attempt)
+        {
+            if (auto* probe = jack_client_open ("zelo-probe", JackNoStartServer, nullptr))
+            {
+                jack_client_close (probe);
+                ready = true;
+            }
+            else
+                ::usleep (25000);
+        }
+    }
+    ~JackServer()
+    {
+        if (pid > 0)
+        {
+            ::kill (pid, SIGTERM);
+            ::waitpid (pid, nullptr, 0);
+        }
+        ::unsetenv ("JACK_DEFAULT_SERVER");
+    }
+    bool ready = false;
+
+private:
+    std::string name;
+    pid_t pid = -1;
+};
+
+// A JACK client whose input listens to the application's first output.
+class JackListener
+{
+public:
+    JackListener()
+    {
+        client = jack_client_open ("zelo-listener", JackNoStartServer, nullptr);
+        if (client == nullptr)
+            return;
+        port = jack_port_register (client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback (client, &JackListener::process, this);
+        jack_activate (client);
+    }
+    ~JackListener()
+    {
+        if (client != nullptr)
+        {
+            jack_deactivate (client);
+            jack_client_close (client);
+        }
+    }
+
+    // Connects every output port of other clients but the server's own.
+    int connectApplicationOutputs()
+    {
+        int connected = 0;
+        if (const char** ports = jack_get_ports (client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput))
+        {
+            for (int i = 0; ports[i] != nullptr; ++i)
+            {
+                const std::string portName (ports[i]);
+                if (portName.rfind ("system:", 0) == 0 || portName.rfind ("zelo-listener:", 0) == 0)
+                    continue;
+                if (jack_connect (client, ports[i], jack_port_name (port)) == 0)
+                    ++connected;
+            }
+            jack_free (ports);
+        }
+        return connected;
+    }
+
+    std::atomic<int> blocks { 0 };
+    std::atomic<int> loudBlocks { 0 };
+
+private:
+    static int process (jack_nframes_t frames, void* arg)
+    {
+        auto* self = static_cast<JackListener*> (arg);
+        const auto* samples = static_cast<const float*> (jack_port_get_buffer (self->port, frames));
+        float peak = 0.0f;
+        for (jack_nframes_t i = 0; i < frames; ++i)
+            peak = std::max (peak, std::abs (samples[i]));
+        ++self->blocks;
+        if (peak > 0.01f)
+            ++self->loudBlocks;
+        return 0;
+    }
+
+    jack_client_t* client = nullptr;
+    jack_port_t* port = nullptr;
+};
+
+class Application : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        if (app != nullptr)
+            quit();
+    }
+
+    void start (const juce::String& commandLine = "--simulated-board=VemoPads,VemoKeys")
+    {
+        app = std::make_unique<StandaloneApplication>();
+        app->initialise (commandLine);
+    }
+    void quit()
+    {
+        app->shutdown();
+        app.reset();
+        Zelo::Test::pumpMessagesFor (50);
+    }
+
+    juce::File settingsFile() const
+    {
+        return Zelo::Test::temporaryHome().getChildFile (".config/ZeloVemo/Zelo Vemo.settings");
+    }
+
+    JackServer jack;
+    std::unique_ptr<StandaloneApplication> app;
+};
+
+TEST_F (Application, OpensItsWindowAndFollowsTheBoardsModules)
+{
+    start();
+    auto* window = app->getWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Zelo Vemo");
+    EXPECT_EQ (window->getWidth(), 1024);
+    EXPECT_EQ (window->getHeight(), 768);
+    EXPECT_TRUE (window->isOnDesktop());
+    EXPECT_EQ (window->getConstrainer()->getMinimumWidth(), 1024);
+    EXPECT_EQ (window->getConstrainer()->getMinimumHeight(), 768);
+    EXPECT_EQ (window->getContentComponent(), app->getRoot().get());
+    EXPECT_EQ (app->getRoot()->getBounds(), juce::Rectangle<int> (0, 0, window->getWidth(), window->getHeight()));
+
+    // The window cannot be made smaller.
+    window->setBoundsConstrained ({ 0, 0, 600, 400 });
+    EXPECT_EQ (window->getWidth(), 1024);
+    EXPECT_EQ (window->getHeight(), 768);
+
+    EXPECT_TRUE (Zelo::Test::pumpMessagesUntil ([&] { return window->getRendering() != App::Window::Rendering::checking; }, 15000));
+
+    // Plain pointers: the views and the project go with the application.
+    auto* root = app->getRoot().get();
+    auto* project = app->getDataRoot()->getProject().get();
+    EXPECT_EQ (root->getShownPage(), root->getPages().home.get());
+    ASSERT_TRUE (Zelo::Test::pumpMessagesUntil ([&] { return project->getTrackCount() == 2; }, 15000));
+    EXPECT_EQ (root->getShownPage(), root->getPages().home.get());
+    app->getDataRoot()->getWorkspace()->toggleHome();
+    EXPECT_EQ (root->getShownPage(), root->getPages().work.get());
+
+    // Pulling both modules leaves their tracks; unplugging the board too.
+    auto& board = app->getSimulatedBoard()->getBoard();
+    board.unplug();
+    ASSERT_TRUE (Zelo::Test::pumpMessagesUntil ([&] { return project->getEditDevices().empty(); }, 15000));
+    EXPECT_EQ (root->getShownPage(), root->getPages().work.get());
+    while (project->getTrackCount() > 0)
+        project->eraseTrack (0);
+    EXPECT_EQ (root->getShownPage(), root->getPages().connect.get());
+    board.plug();
+    ASSERT_TRUE (Zelo::Test::pumpMessagesUntil ([&] { return project->getTrackCount() == 2; }, 15000));
+    EXPECT_EQ (root->getShownPage(), root->getPages().work.get());
+
+    quit();
+    auto xml = juce::parseXML (settingsFile());
+    ASSERT_NE (xml, nullptr) << settingsFile().getFullPathName();
+    EXPECT_NE (xml->getChildByAttribute ("name", "audioSetup"), nullptr) << xml->toString();
+}
+
+TEST_F (Application, OpensTheJackDeviceWithTwoOutputsAt256Samples)
+{
+    ASSERT_TRUE (jack.ready) << "jackd did not start";
+    start();
+    auto& devices = app->getAudioDeviceManager();
+    auto* device = devices.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (devices.getCurrentAudioDeviceType(), "JACK");
+    EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 2);
+    EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 0);
+    EXPECT_EQ (device->getCurrentBufferSizeSamples(), 256);
+}
+
+TEST_F (Application, SettingsThatDoNotHoldAUsableSetupStartAsAFirstStartDoes)
+{
+    ASSERT_TRUE (jack.ready) << "jackd did not start";
+    auto settingsWith = [] (const juce::String& audioSetup) {
+        juce::XmlElement properties ("PROPERTIES");
+        auto* value = properties.createNewChildElement ("VALUE");
+        value->setAttribute ("name", "audioSetup");
+        value->setAttribute ("val", audioSetup);
+        return properties.toString();
+    };
+    struct Case
+    {
+        const char* name;
+        juce::String fileContent;  // empty: no settings file
+    };
+    const Case cases[] = {
+        { "no settings file", {} },
+        { "settings not XML", "this is not XML <<<" },
+        { "settings of another program", "<SOMETHING><ELSE/></SOMETHING>" },
+        { "empty audio setup", settingsWith ("") },
+        { "audio setup not XML", settingsWith ("DEVICESETUP deviceType=JACK") },
+        { "audio setup of another tag", settingsWith ("<OTHER deviceType=\"JACK\"/>") },
+        { "device that is gone", settingsWith ("<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"hw:CARD=Gone,DEV=0\"/>") },
+        { "device type that is gone", settingsWith ("<DEVICESETUP deviceType=\"ASIO\" audioOutputDeviceName=\"Gone\"/>") },
+        { "JACK device that is gone", settingsWith ("<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"gone\"/>") },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        settingsFile().deleteFile();
+        if (c.fileContent.isNotEmpty())
+        {
+            ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+            ASSERT_TRUE (settingsFile().replaceWithText (c.fileContent));
+        }
+        start ("");
+        auto& devices = app->getAudioDeviceManager();
+        ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
+        EXPECT_EQ (devices.getCurrentAudioDeviceType(), "JACK");
+        EXPECT_EQ (devices.getCurrentAudioDevice()->getActiveOutputChannels().countNumberOfSetBits(), 2);
+        EXPECT_EQ (devices.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 256);
+        quit();
+        // What is written back is a settings file the next start reads.
+        auto xml = juce::parseXML (settingsFile());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_NE (xml->getChildByAttribute ("name", "audioSetup"), nullptr);
+    }
+}
+
+TEST_F (Application, StoredDeviceSetupIsRestoredAtTheNextStart)
+{
+    ASSERT_TRUE (jack.ready) << "jackd did not start";
+    start ("");
+    auto& devices = app->getAudioDeviceManager();
+    auto setup = devices.getAudioDeviceSetup();
+    setup.bufferSize = 512;
+    ASSERT_TRUE (devices.setAudioDeviceSetup (setup, true).isEmpty());
+    quit();
+
+    const auto stored = settingsFile().loadFileAsString();
+    EXPECT_TRUE (stored.contains ("DEVICESETUP")) << stored;
+    start ("");
+    ASSERT_NE (app->getAudioDeviceManager().getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (app->getAudioDeviceManager().getCurrentAudioDeviceType(), "JACK");
+}
+
+TEST_F (Application, DemoProjectPlaysIntoTheJackServerAndQuitsWhilePlaying)
+{
+    ASSERT_TRUE (jack.ready) << "jackd did not start";
+    start ("");
+    ASSERT_NE (app->getAudioDeviceManager().getCurrentAudioDevice(), nullptr);
+    JackListener listener;
+    ASSERT_EQ (listener.connectApplicationOutputs(), 2);
+
+    const auto demo = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                          .getSiblingFile ("resources").getChildFile ("Projects").getChildFile ("Demo Groove.zproj");
+    ASSERT_TRUE (demo.existsAsFile()) << demo.getFullPathName();
+    int loaded = -1;
+    ASSERT_TRUE (app->getDataRoot()->loadProject (demo, false, [&] (bool ok) { loaded = ok ? 1 : 0; }));
+    ASSERT_TRUE (Zelo::Test::pumpMessagesUntil ([&] { return loaded >= 0; }, 20000));
+    ASSERT_EQ (loaded, 1);
+
+    // Silence before playing.
+    Zelo::Test::pumpMessagesFor (300);
+    EXPECT_EQ (listener.loudBlocks.load(), 0);
+    EXPECT_GT (listener.blocks.load(), 0);
+
+    auto* project = app->getDataRoot()->getProject().get();
+    project->togglePlay();
+    ASSERT_TRUE (Zelo::Test::pumpMessagesUntil ([&] { return listener.loudBlocks.load() >= 20; }, 20000))
+        << listener.loudBlocks.load() << " loud blocks of " << listener.blocks.load();
+    EXPECT_TRUE (project->isPlaying());
+    // Quitting while it plays: the callbacks go before the player does.
+    quit();
+}
+
+} // namespace

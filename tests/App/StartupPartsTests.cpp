@@ -1,0 +1,87 @@
+// The window's OpenGL version rule and the simulated-board option, on their
+// own (no window, no board).
+
+#include <gtest/gtest.h>
+
+#include "App/OpenGLCheck.h"
+#include "App/SimulatedBoardOption.h"
+
+namespace
+{
+using namespace Zelo::Vemo::App;
+using Zelo::Vemo::Data::Module;
+
+struct VersionCase
+{
+    const char* text;
+    std::optional<unsigned> major;
+    bool usable;
+};
+
+TEST (OpenGLVersion, LeadingNumberDecidesFromVersionTwoOn)
+{
+    const VersionCase cases[] = {
+        { "4.5 (Compatibility Profile) Mesa 22.3.6", 4u, true },
+        { "2.1", 2u, true },
+        { "2", 2u, true },
+        { "  3.0 Mesa", 3u, true },
+        { "10.0", 10u, true },
+        { "1.1.0", 1u, false },
+        { "1.4 Mesa", 1u, false },
+        { "0.9", 0u, false },
+        { "", std::nullopt, false },
+        { "   ", std::nullopt, false },
+        { "OpenGL ES 3.2", std::nullopt, false },
+        // A stream read of an unsigned number takes "-1" as the largest one.
+        { "-1.0", std::nullopt, false },
+        { "+3.0", std::nullopt, false },
+        { "99999999999999999999.0", std::nullopt, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (leadingVersionNumber (c.text), c.major);
+        EXPECT_EQ (isOpenGLVersionUsable (c.text), c.usable);
+    }
+}
+
+TEST (SimulatedBoardOption, ListsModulesInPositionOrder)
+{
+    struct Case
+    {
+        std::vector<const char*> arguments;
+        bool requested;
+        std::vector<Module> modules;
+        bool refused;
+    };
+    const Case cases[] = {
+        { {}, false, {}, false },
+        { { "--other", "VemoPads" }, false, {}, false },
+        { { "--simulated-board" }, true, {}, false },
+        { { "--simulated-board=" }, true, {}, false },
+        { { "--simulated-board=VemoPads,VemoKeys" }, true, { Module::VemoPads, Module::VemoKeys }, false },
+        { { "-x", "--simulated-board=VemoLirado, VemoTonvex" }, true, { Module::VemoLirado, Module::VemoTonvex }, false },
+        { { "--simulated-board=VemoPads,,VemoPads" }, true, { Module::VemoPads, Module::VemoPads }, false },
+        // Names are exact: a near miss is refused rather than guessed.
+        { { "--simulated-board=vemopads" }, false, {}, true },
+        { { "--simulated-board=VemoPads,Nothing" }, false, {}, true },
+        { { "--simulated-board=VemoPads,VemoPads,VemoPads,VemoPads,VemoPads,VemoPads,VemoPads" }, false, {}, true },
+        { { "--simulated-boardVemoPads" }, false, {}, false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::StringArray arguments;
+        for (auto* a : c.arguments)
+            arguments.add (a);
+        SCOPED_TRACE (arguments.joinIntoString (" ").toStdString());
+        const auto parse = parseSimulatedBoardOption (arguments);
+        EXPECT_EQ (parse.request.has_value(), c.requested);
+        EXPECT_EQ (! parse.error.empty(), c.refused);
+        if (parse.request.has_value())
+        {
+            EXPECT_EQ (parse.request->modules, c.modules);
+        }
+    }
+}
+
+} // namespace
