@@ -4,31 +4,10 @@
 #include "GUI/Home/HomeView.h"
 #include "GUI/Home/Sidebar.h"
 #include "GUI/Pages/ConnectAndEmptyPages.h"
+#include "GUI/Work/Work.h"
 
 namespace Zelo::Vemo::GUI
 {
-
-namespace
-{
-// A page that only shows its name, for the work page until it is built.
-class NamedPage : public juce::Component
-{
-public:
-    explicit NamedPage (const juce::String& name)
-    {
-        setName (name);
-        label.setText (name, juce::dontSendNotification);
-        label.setJustificationType (juce::Justification::centred);
-        label.setColour (juce::Label::textColourId, juce::Colours::white);
-        label.setInterceptsMouseClicks (false, false);
-        addAndMakeVisible (label);
-    }
-    void resized() override { label.setBounds (getLocalBounds()); }
-
-private:
-    juce::Label label;
-};
-} // namespace
 
 RootPages makeApplicationPages (Data::Zelo& dataRoot)
 {
@@ -39,11 +18,19 @@ RootPages makeApplicationPages (Data::Zelo& dataRoot)
     pages.sidebar = sidebar;
     pages.connect = std::make_shared<ConnectView>();
     pages.empty = std::make_shared<EmptyView>();
-    pages.work = std::make_shared<NamedPage> ("Work");
-    // The sidebar's beat light falls back on the root view's level timer.
-    pages.decayLevels = [weak = std::weak_ptr<Sidebar> (sidebar)] {
-        if (auto s = weak.lock())
+    auto work = std::make_shared<Work> (&dataRoot);
+    work->setName ("Work");
+    pages.work = work;
+    // The sidebar's beat light, the timeline's beat flash and the tracks'
+    // meters fall back on the root view's level timer.
+    pages.decayLevels = [weakSidebar = std::weak_ptr<Sidebar> (sidebar), weakWork = std::weak_ptr<Work> (work)] {
+        if (auto s = weakSidebar.lock())
             s->fadeBeatLed();
+        if (auto w = weakWork.lock())
+        {
+            w->timeline->decayBeat();
+            w->tracksPie->updateLevels();
+        }
     };
     return pages;
 }
