@@ -1,6 +1,6 @@
 #include "Data/ArtistPackCatalogue.h"
 
-#include "App/ContentFolders.h"
+#include "Data/ContentFolders.h"
 #include "Data/ImageFileCheck.h"
 #include "Data/ModuleNames.h"
 #include "Data/SafeNames.h"

@@ -1,6 +1,6 @@
 #include "Data/Project.h"
 
-#include "App/ContentFolders.h"
+#include "Data/ContentFolders.h"
 #include "Data/ArtistPackCatalogue.h"
 #include "Data/SafeNames.h"
 #include "ZeLib/JsonReader.h"

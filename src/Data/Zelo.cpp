@@ -4,7 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "App/ContentFolders.h"
+#include "Data/ContentFolders.h"
 #include "Data/SafeFileWriter.h"
 #include "Data/SafeNames.h"
 #include "ZeLib/ChunkEnvelope.h"

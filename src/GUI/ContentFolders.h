@@ -2,11 +2,11 @@
 
 // The views' side of the content folders: the factory projects, the project
 // folders the home page lists and the project files inside them. The folders
-// themselves are named by the shell's folder services (App/ContentFolders).
+// themselves are named by the shell's folder services (Data/ContentFolders).
 
 #include <juce_core/juce_core.h>
 
-#include "App/ContentFolders.h"
+#include "Data/ContentFolders.h"
 
 namespace Zelo::Vemo::GUI
 {

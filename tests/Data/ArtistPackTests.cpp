@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "App/ContentFolders.h"
+#include "Data/ContentFolders.h"
 #include "Data/ArtistPackCatalogue.h"
 #include "ProjectTestSupport.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "App/ContentFolders.h"
+#include "Data/ContentFolders.h"
 #include "Data/ArtistPackCatalogue.h"
 #include "ProjectTestSupport.h"
 

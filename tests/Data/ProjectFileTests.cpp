@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "App/ContentFolders.h"
+#include "Data/ContentFolders.h"
 #include "ProjectTestSupport.h"
 
 namespace

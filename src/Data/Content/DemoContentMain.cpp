@@ -12,7 +12,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "App/ContentFolders.h"
+#include "Data/ContentFolders.h"
 #include "Data/SafeFileWriter.h"
 #include "Data/Zelo.h"
 #include "HW/Midi/VirtualMidiBackend.h"

@@ -2,7 +2,7 @@
 
 #include <fmt/core.h>
 
-#include "App/ContentFolders.h"
+#include "Data/ContentFolders.h"
 #include "Data/Zelo.h"
 #include "GUI/DialogRename.h"
 #include "GUI/Dialogs.h"

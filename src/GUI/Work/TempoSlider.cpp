@@ -5,7 +5,7 @@
 
 #include <fmt/core.h>
 
-#include "App/ContentFolders.h"
+#include "Data/ContentFolders.h"
 #include "Data/Zelo.h"
 #include "GUI/Dialogs.h"
 #include "GUI/Resources.h"

@@ -8,7 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "App/ContentFolders.h"
+#include "Data/ContentFolders.h"
 #include "Data/Zelo.h"
 #include "GUI/Home/HomeView.h"
 #include "GUI/Home/Sidebar.h"

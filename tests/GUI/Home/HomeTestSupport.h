@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "App/ContentFolders.h"
+#include "Data/ContentFolders.h"
 #include "Data/Zelo.h"
 #include "GUI/Alerts.h"
 #include "GuiTestSupport.h"

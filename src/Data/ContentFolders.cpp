@@ -1,4 +1,4 @@
-#include "App/ContentFolders.h"
+#include "Data/ContentFolders.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "App/ContentFolders.h"
+#include "Data/ContentFolders.h"
 #include "TestSupport.h"
 
 namespace

@@ -1,7 +1,9 @@
 #pragma once
 
 // Where the application finds its factory content and keeps the user's files.
-// An empty juce::File stands for "no folder".
+// An empty juce::File stands for "no folder". The names belong to the shell
+// (namespace App); the functions live with the project model, which finds its
+// content through them, so that nothing below the shell reaches up into it.
 
 #include <juce_core/juce_core.h>
 
