@@ -121,6 +121,9 @@ MidiFilter::MidiFilter (Metronome* metronomeToUse, std::shared_ptr<MidiBroadcast
     for (auto& entry : noteOnOctaves)
         entry.store (noRememberedOctave);
 
+    // Its blocks log note-offs through the real-time path.
+    ZeLib::startRealtimeLog();
+
     collector.reset (sampleRate);
     collector.ensureStorageAllocated (reservedMidiBytes);
     scratch.ensureSize (reservedMidiBytes);
@@ -817,7 +820,7 @@ void MidiFilter::sendPlaybackNoteOffs (juce::MidiBuffer& midi, int samplePositio
     {
         for (int i = 0; i < record.count; ++i)
         {
-            ZeLib::log ("Play note off : {}:{}", key.channel, key.note);
+            ZeLib::logRealtime ("Play note off : {}:{}", key.channel, key.note);
             const uint8_t off[3] = { statusFor (0x80, key.channel), (uint8_t) (key.note & 0x7F), 0 };
             midi.addEvent (off, 3, samplePosition);
         }
@@ -831,7 +834,7 @@ void MidiFilter::sendLiveNoteOffs (juce::MidiBuffer& midi, int samplePosition)
     {
         for (int i = 0; i < record.count; ++i)
         {
-            ZeLib::log ("Send live note off : {}:{}", key.channel, key.note);
+            ZeLib::logRealtime ("Send live note off : {}:{}", key.channel, key.note);
             const uint8_t off[3] = { statusFor (0x80, key.channel), (uint8_t) (key.note & 0x7F), 0 };
             midi.addEvent (off, 3, samplePosition);
         }

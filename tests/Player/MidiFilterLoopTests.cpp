@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "PlayerTestRig.h"
+#include "ZeLib/Log.h"
 #include "TestSupport.h"
 
 using namespace Zelo::Player;
@@ -165,6 +166,7 @@ TEST (MidiFilterLoop, HeldNotesCrossTheLoopPointAndStopEndsSoundingNotes)
     const auto played = rig.listener->played.size();
     rig.metronome.setPlaying (false);
     EXPECT_EQ (plainEvents (rig.run()), (std::vector<PlayedEvent> { { 255, noteOff (1, 64) }, { 255, noteOff (1, 67) } }));
+    Zelo::ZeLib::flushRealtimeLog();  // the block's lines are written off the audio thread
     EXPECT_NE (capture.out().find ("Play note off : 1:64\nPlay note off : 1:67\n"), std::string::npos);
     EXPECT_EQ (rig.listener->resets.size(), resets + 1);
     EXPECT_EQ (rig.listener->played.size(), played);
