@@ -108,7 +108,9 @@ TEST (MidiFilterLoop, OverdubAddsToTheClipWhileItPlays)
 TEST (MidiFilterLoop, BlockAcrossTheLoopEndPlaysBothSides)
 {
     FilterRig rig;
-    rig.filter.loadSequence (makeSequence (16, { { 15.996, noteOn (1, 61) }, { 0.003, noteOn (1, 62) } }));
+    // Each note ends inside the loop (a note that never ends is cut at the loop end).
+    rig.filter.loadSequence (makeSequence (16, { { 15.996, noteOn (1, 61) }, { 0.003, noteOn (1, 62) },
+                                                 { 0.5, noteOff (1, 61) }, { 1.0, noteOff (1, 62) } }));
     rig.metronome.setPlaying (true);
     rig.run ({}, 128);  // half a block: the next blocks straddle whole beats
     rig.runUntil (16.0 - block / 2.0);

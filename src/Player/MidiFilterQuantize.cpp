@@ -1,0 +1,103 @@
+// Message thread: rebuilding the quantised playback clip from the recorded one,
+// without the filter lock, and swapping it in. (Quantising while recording is
+// part of the recording, MidiFilterRecording.cpp.)
+
+#include <cmath>
+#include <memory>
+
+#include "Player/MidiBytes.h"
+#include "Player/MidiFilter.h"
+
+namespace Zelo::Player
+{
+
+void MidiFilter::buildPlaybackEvents (const ClipEvents& recorded, const Quantization& quantization,
+                                      int32_t sequenceLength, ClipEvents& playback)
+{
+    const bool quantizing = quantization.isOn();
+    const double division = quantization.division;
+    const double level = quantization.level;
+    const auto length = (double) sequenceLength;
+    auto wrap = [length] (double time)
+    {
+        auto wrapped = std::fmod (time, length);
+        if (wrapped < 0.0)
+            wrapped += length;
+        return wrapped < length ? wrapped : 0.0;
+    };
+
+    // Fresh shift table for this walk; large, so it lives on the heap.
+    std::unique_ptr<ShiftQueues> shifts;
+    if (quantizing)
+        shifts = std::make_unique<ShiftQueues>();
+
+    for (int index = 0; index < recorded.size(); ++index)
+    {
+        const auto* data = recorded.data (index);
+        const auto size = recorded.numBytes (index);
+        const double time = recorded.time (index);
+        double newTime = time;
+
+        // A note-off takes the shift of its note-on (already wrapped), so a note
+        // keeps its length also where its note-on wraps to the loop's start.
+        if (quantizing && MidiBytes::isNoteOn (data, size))
+        {
+            newTime = wrap ((std::round (division * time) / division - time) * level + time);
+            shifts->push (MidiBytes::keyOf (data, size), newTime - time);
+        }
+        else if (quantizing && MidiBytes::isNoteOff (data, size))
+        {
+            double shift = 0.0;
+            shifts->pop (MidiBytes::keyOf (data, size), shift);
+            newTime = wrap (time + shift);
+        }
+        playback.append (newTime, data, size);
+    }
+    playback.sortByTime();
+}
+
+ClipEvents MidiFilter::requantizeAndSwap (std::unique_lock<std::mutex>& lock)
+{
+    // While recording, the block changes the recorded clip; a rebuild from an
+    // older copy is thrown away and made again. After a few tries it is made
+    // under the lock, so it always ends.
+    constexpr int attemptsWithoutLock = 3;
+
+    for (int attempt = 0;; ++attempt)
+    {
+        const auto revision = recordedRevision;
+        const auto settingsUsed = quantization;
+        const auto lengthUsed = sequenceLength;
+        const bool underLock = attempt >= attemptsWithoutLock;
+
+        ClipEvents rebuilt;
+        {
+            ClipEvents copy;
+            if (! underLock)
+            {
+                copy = recordedSequence;
+                lock.unlock();
+            }
+            const auto& source = underLock ? recordedSequence : copy;
+            rebuilt = makeClipList (juce::jmax (ClipEvents::clipCapacity, source.size()),
+                                    source.longBytesUsed() + ClipEvents::clipLongBytes);
+            buildPlaybackEvents (source, settingsUsed, lengthUsed, rebuilt);
+        }
+        if (! underLock)
+            lock.lock();
+
+        if (underLock
+            || (revision == recordedRevision && settingsUsed == quantization && lengthUsed == sequenceLength))
+        {
+            playbackSequence.swapWith (rebuilt);
+            flushPlaybackNotes = true;
+            return rebuilt;
+        }
+        // Freed while the lock is not held, before the next try.
+        lock.unlock();
+        rebuilt = ClipEvents();
+        lock.lock();
+    }
+}
+
+} // namespace Zelo::Player
