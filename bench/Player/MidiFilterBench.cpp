@@ -1,8 +1,13 @@
 // Cost of one track filter block (with the transport clock advancing) while a
-// 2,000-event clip plays and while it is overdubbed, and of rebuilding the
-// quantised playback of a 10,000-event recording.
+// 2,000-event clip plays and while it is overdubbed, of rebuilding the
+// quantised playback of a 10,000-event recording, and the longest block while
+// the message thread loads or requantises a 40,000-event clip.
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <thread>
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -164,6 +169,75 @@ void BM_Requantize10000 (benchmark::State& state)
     }
 }
 BENCHMARK (BM_Requantize10000)->Unit (benchmark::kMillisecond);
+
+// The audio thread renders blocks without pause while the message thread loads
+// a 40,000-event clip given out of order (or requantises it): the longest block
+// seen meanwhile is how long the block waited for the message thread.
+TrackSequence makeShuffledClip (int events)
+{
+    auto clip = makeClip (events);
+    juce::Random random (1);
+    for (size_t i = clip.events.size(); i > 1; --i)
+        std::swap (clip.events[i - 1], clip.events[(size_t) random.nextInt ((int) i)]);
+    return clip;
+}
+
+void longestBlockWhile (benchmark::State& state, const std::function<void (Track&, int)>& messageThreadWork)
+{
+    Track track;
+    track.filter.loadSequence (makeClip (2000));
+    track.metronome.setPlaying (true);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int64_t> longestNs { 0 };
+    std::atomic<int64_t> blocks { 0 };
+    std::thread audio ([&]
+    {
+        while (! stop.load())
+        {
+            const auto start = std::chrono::steady_clock::now();
+            track.block();
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count();
+            if (ns > longestNs.load())
+                longestNs.store (ns);
+            ++blocks;
+        }
+    });
+
+    int round = 0;
+    for (auto _ : state)
+        messageThreadWork (track, round++);
+    stop.store (true);
+    audio.join();
+    state.counters["longest block us"] = (double) longestNs.load() / 1000.0;
+    state.counters["blocks"] = (double) blocks.load();
+}
+
+// For comparison: the same with a message thread that only sleeps.
+void BM_LongestBlockWhileIdle (benchmark::State& state)
+{
+    longestBlockWhile (state, [] (Track&, int) { std::this_thread::sleep_for (std::chrono::milliseconds (5)); });
+}
+BENCHMARK (BM_LongestBlockWhileIdle)->Unit (benchmark::kMillisecond);
+
+void BM_LongestBlockWhileLoading40000 (benchmark::State& state)
+{
+    const auto clip = makeShuffledClip (40000);
+    longestBlockWhile (state, [&] (Track& track, int) { track.filter.loadSequence (clip); });
+}
+BENCHMARK (BM_LongestBlockWhileLoading40000)->Unit (benchmark::kMillisecond);
+
+void BM_LongestBlockWhileRequantizing40000 (benchmark::State& state)
+{
+    const auto clip = makeShuffledClip (40000);
+    longestBlockWhile (state, [&] (Track& track, int round)
+    {
+        if (round == 0)
+            track.filter.loadSequence (clip);
+        track.filter.setQuantization (round % 2 == 0 ? 4 : 8, 0.75f);
+    });
+}
+BENCHMARK (BM_LongestBlockWhileRequantizing40000)->Unit (benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

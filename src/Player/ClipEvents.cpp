@@ -15,6 +15,24 @@ void ClipEvents::reserve (int eventCapacity, size_t longByteCapacity)
     longBytes.reserve (longByteCapacity);
 }
 
+void ClipEvents::reserveTouched (int eventCapacity, size_t longByteCapacity)
+{
+    reserve (eventCapacity, longByteCapacity);
+    events.resize (events.capacity());
+    longBytes.resize (longBytes.capacity());
+    clear();
+}
+
+bool ClipEvents::assignFrom (const ClipEvents& other)
+{
+    clear();
+    if (other.events.size() > events.capacity() || other.longBytes.size() > longBytes.capacity())
+        return false;
+    events.assign (other.events.begin(), other.events.end());
+    longBytes.assign (other.longBytes.begin(), other.longBytes.end());
+    return true;
+}
+
 const uint8_t* ClipEvents::data (int index) const
 {
     const auto& event = events[(size_t) index];

@@ -28,6 +28,12 @@ public:
 
     // Message thread (or before use): room for this many events and long bytes.
     void reserve (int eventCapacity, size_t longByteCapacity);
+    // The same, with the memory written once, so that filling it later (under
+    // a lock) meets no page faults.
+    void reserveTouched (int eventCapacity, size_t longByteCapacity);
+    // A copy of `other` into the room already reserved; false (and this list
+    // empty) when it does not fit.
+    bool assignFrom (const ClipEvents& other);
 
     int size() const { return (int) events.size(); }
     bool empty() const { return events.empty(); }

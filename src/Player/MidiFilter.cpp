@@ -270,17 +270,30 @@ bool MidiFilter::loadSequence (const TrackSequence& sequence)
     }
     loaded.sortByTime();
 
+    // The playback clip is built from the loaded one too, for the quantisation
+    // in force; only if that changes meanwhile is it rebuilt after the swap.
     std::unique_lock<std::mutex> lock (filterLock);
+    const auto quantizationUsed = quantization;
+    lock.unlock();
+    auto playback = makeClipList (juce::jmax (ClipEvents::clipCapacity, loaded.size()),
+                                  loaded.longBytesUsed() + ClipEvents::clipLongBytes);
+    buildPlaybackEvents (loaded, quantizationUsed, length, playback);
+
+    lock.lock();
     const bool hadEvents = ! recordedSequence.empty();
     recordedSequence.swapWith (loaded);
+    playbackSequence.swapWith (playback);
     ++recordedRevision;
     sequenceLength = length;
+    flushPlaybackNotes = true;
     for (size_t channel = 0; channel < idCounters.size(); ++channel)
         idCounters[channel] = juce::jmax (idCounters[channel], loadedCounters[channel]);
-    const auto spentPlayback = requantizeAndSwap (lock);
+    ClipEvents spentPlayback;
+    if (! (quantizationUsed == quantization))
+        spentPlayback = requantizeAndSwap (lock);
     reportSequenceReplaced (hadEvents);
     lock.unlock();
-    return true;  // the spent lists (`loaded` now holds the old clip) are freed here
+    return true;  // the spent lists (`loaded` and `playback` now hold the old clip) are freed here
 }
 
 bool MidiFilter::getSequence (TrackSequence& out, bool quantized) const

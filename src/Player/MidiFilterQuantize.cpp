@@ -60,28 +60,38 @@ ClipEvents MidiFilter::requantizeAndSwap (std::unique_lock<std::mutex>& lock)
 {
     // While recording, the block changes the recorded clip; a rebuild from an
     // older copy is thrown away and made again. After a few tries it is made
-    // under the lock, so it always ends.
+    // under the lock, so it always ends. The copy's memory is made ready
+    // before the lock is taken again, so the copy itself is one memcpy.
     constexpr int attemptsWithoutLock = 3;
+    constexpr int copyMargin = 4096;
 
     for (int attempt = 0;; ++attempt)
     {
+        const bool underLock = attempt >= attemptsWithoutLock;
+        ClipEvents rebuilt;
+        ClipEvents copy;
+        if (! underLock)
+        {
+            const auto events = recordedSequence.size() + copyMargin;
+            const auto longBytes = recordedSequence.longBytesUsed() + ClipEvents::clipLongBytes;
+            lock.unlock();
+            copy.reserveTouched (events, longBytes);
+            lock.lock();
+            if (! copy.assignFrom (recordedSequence))
+                continue;  // the clip grew past the margin meanwhile
+        }
+
         const auto revision = recordedRevision;
         const auto settingsUsed = quantization;
         const auto lengthUsed = sequenceLength;
-        const bool underLock = attempt >= attemptsWithoutLock;
-
-        ClipEvents rebuilt;
         {
-            ClipEvents copy;
             if (! underLock)
-            {
-                copy = recordedSequence;
                 lock.unlock();
-            }
             const auto& source = underLock ? recordedSequence : copy;
             rebuilt = makeClipList (juce::jmax (ClipEvents::clipCapacity, source.size()),
                                     source.longBytesUsed() + ClipEvents::clipLongBytes);
             buildPlaybackEvents (source, settingsUsed, lengthUsed, rebuilt);
+            copy = ClipEvents();
         }
         if (! underLock)
             lock.lock();
