@@ -120,4 +120,30 @@ bool ClipEvents::hasNoteEvents() const
     return false;
 }
 
+//==============================================================================
+ClipEvents ClipListPool::take (int eventCapacity, size_t longByteCapacity)
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        for (auto it = lists.begin(); it != lists.end(); ++it)
+        {
+            if (it->capacity() >= eventCapacity && it->longByteCapacity() >= longByteCapacity)
+            {
+                auto list = std::move (*it);
+                lists.erase (it);
+                list.clear();
+                return list;
+            }
+        }
+    }
+    return ClipEvents (eventCapacity, longByteCapacity);
+}
+
+void ClipListPool::give (ClipEvents&& list)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    if (lists.size() < maximumKept)
+        lists.push_back (std::move (list));
+}
+
 } // namespace Zelo::Player

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace Zelo::Player
@@ -31,6 +32,9 @@ public:
     // The same, with the memory written once, so that filling it later (under
     // a lock) meets no page faults.
     void reserveTouched (int eventCapacity, size_t longByteCapacity);
+    // Few enough events that a plain copy (one small allocation) is as quick
+    // as making memory ready first.
+    bool isSmall() const { return events.size() <= 4096 && longBytes.size() <= 64 * 1024; }
     // A copy of `other` into the room already reserved; false (and this list
     // empty) when it does not fit.
     bool assignFrom (const ClipEvents& other);
@@ -39,6 +43,7 @@ public:
     bool empty() const { return events.empty(); }
     int capacity() const { return (int) events.capacity(); }
     size_t longBytesUsed() const { return longBytes.size(); }
+    size_t longByteCapacity() const { return longBytes.capacity(); }
 
     double time (int index) const { return events[(size_t) index].time; }
     const uint8_t* data (int index) const;
@@ -74,6 +79,23 @@ private:
 
     std::vector<Event> events;
     std::vector<uint8_t> longBytes;  // only emptied when the list is
+};
+
+// Message threads: spent clip lists kept for the next load or rebuild, so that
+// making a clip reuses their memory instead of allocating and freeing
+// megabytes each time. Never touched by the audio thread.
+class ClipListPool
+{
+public:
+    // An empty list with at least this room.
+    ClipEvents take (int eventCapacity, size_t longByteCapacity);
+    // Keeps a spent list (a few at most; the rest are freed here).
+    void give (ClipEvents&& list);
+
+private:
+    static constexpr size_t maximumKept = 4;
+    std::mutex lock;
+    std::vector<ClipEvents> lists;
 };
 
 } // namespace Zelo::Player

@@ -14,6 +14,7 @@
 // removeListener has returned. A listener that changes the set from inside one
 // of its own calls cannot wait for itself: the old array is then kept and
 // freed by the next change or by the destructor, still on the writer's thread.
+// So a writer must not hold a lock that a listener takes in its reports.
 
 #include <array>
 #include <atomic>

@@ -140,10 +140,11 @@ void MidiFilter::setQuantization (int32_t division, float level)
     std::unique_lock<std::mutex> lock (filterLock);
     quantization.division = division;
     quantization.level = std::isfinite (level) ? juce::jlimit (0.0f, 1.0f, level) : 0.0f;
-    const auto spent = requantizeAndSwap (lock);
+    auto spent = requantizeAndSwap (lock);
     if (playbackSequence.size() > 0 && delegate != nullptr)
         delegate->sequenceDidChange (true);
     lock.unlock();
+    recycle (std::move (spent));
 }
 
 int32_t MidiFilter::getQuantizationDivision() const
@@ -161,8 +162,9 @@ float MidiFilter::getQuantizationLevel() const
 void MidiFilter::requantize()
 {
     std::unique_lock<std::mutex> lock (filterLock);
-    const auto spent = requantizeAndSwap (lock);
+    auto spent = requantizeAndSwap (lock);
     lock.unlock();
+    recycle (std::move (spent));
 }
 
 void MidiFilter::resetSequence()
@@ -232,7 +234,7 @@ bool MidiFilter::loadSequence (const TrackSequence& sequence)
         if (event.bytes.size() > (size_t) ClipEvents::inlineBytes)
             longBytes += event.bytes.size();
 
-    auto loaded = makeClipList (juce::jmax (ClipEvents::clipCapacity, (int) sequence.events.size()),
+    auto loaded = sparePool.take (juce::jmax (ClipEvents::clipCapacity, (int) sequence.events.size()),
                                 juce::jmax (ClipEvents::clipLongBytes, longBytes + ClipEvents::clipLongBytes));
     std::array<int32_t, 17> loadedCounters {};
     TaggedMidiMessage tagged;
@@ -275,7 +277,7 @@ bool MidiFilter::loadSequence (const TrackSequence& sequence)
     std::unique_lock<std::mutex> lock (filterLock);
     const auto quantizationUsed = quantization;
     lock.unlock();
-    auto playback = makeClipList (juce::jmax (ClipEvents::clipCapacity, loaded.size()),
+    auto playback = sparePool.take (juce::jmax (ClipEvents::clipCapacity, loaded.size()),
                                   loaded.longBytesUsed() + ClipEvents::clipLongBytes);
     buildPlaybackEvents (loaded, quantizationUsed, length, playback);
 
@@ -293,20 +295,45 @@ bool MidiFilter::loadSequence (const TrackSequence& sequence)
         spentPlayback = requantizeAndSwap (lock);
     reportSequenceReplaced (hadEvents);
     lock.unlock();
-    return true;  // the spent lists (`loaded` and `playback` now hold the old clip) are freed here
+    // `loaded` and `playback` now hold the old clip.
+    recycle (std::move (loaded));
+    recycle (std::move (playback));
+    recycle (std::move (spentPlayback));
+    return true;
 }
 
 bool MidiFilter::getSequence (TrackSequence& out, bool quantized) const
 {
-    // Copied under the lock (one copy of the lists), converted without it.
+    // Copied under the lock into memory made ready without it (one memcpy per
+    // list), converted after it.
     ClipEvents first, second;
+    std::unique_lock<std::mutex> lock (filterLock);
+    for (;;)
     {
-        const std::lock_guard<std::mutex> guard (filterLock);
-        out.length = (uint32_t) sequenceLength;
-        first = quantized ? playbackSequence : recordedSequence;
-        if (quantized)
-            second = pendingEvents;
+        const auto& wanted = quantized ? playbackSequence : recordedSequence;
+        if (wanted.isSmall() && (! quantized || pendingEvents.isSmall()))
+        {
+            first = wanted;
+            if (quantized)
+                second = pendingEvents;
+            break;
+        }
+        const int margin = 256;  // what a few blocks can add meanwhile
+        const size_t byteMargin = 4096;
+        const auto firstEvents = wanted.size() + margin;
+        const auto firstBytes = wanted.longBytesUsed() + byteMargin;
+        const auto secondEvents = quantized ? pendingEvents.size() + margin : 0;
+        const auto secondBytes = quantized ? pendingEvents.longBytesUsed() + byteMargin : 0;
+        lock.unlock();
+        first.reserveTouched (firstEvents, firstBytes);
+        second.reserveTouched (secondEvents, secondBytes);
+        lock.lock();
+        if (first.assignFrom (quantized ? playbackSequence : recordedSequence)
+            && (! quantized || second.assignFrom (pendingEvents)))
+            break;  // else the clip grew past the margin meanwhile
     }
+    out.length = (uint32_t) sequenceLength;
+    lock.unlock();
 
     out.events.clear();
     out.events.reserve ((size_t) (first.size() + second.size()));

@@ -182,14 +182,16 @@ private:
     void reportSequenceReplaced (bool hadEvents);
 
     // Message thread, without the filter lock (MidiFilterQuantize.cpp).
-    static void buildPlaybackEvents (const ClipEvents& recorded, const Quantization& quantization,
-                                     int32_t sequenceLength, ClipEvents& playback);
+    void buildPlaybackEvents (const ClipEvents& recorded, const Quantization& quantization,
+                              int32_t sequenceLength, ClipEvents& playback);
     static ClipEvents makeClipList (int events, size_t longBytes);
     // Rebuilds the playback events from a copy of the recorded ones taken under
     // the lock and swaps them in (the lock is held on entry and on return, but
     // not while building). Returns the spent list, for the caller to free once
     // it has released the lock.
     [[nodiscard]] ClipEvents requantizeAndSwap (std::unique_lock<std::mutex>& lock);
+    // Message thread, after the filter lock is released: keeps spent lists for reuse.
+    void recycle (ClipEvents&& list) { sparePool.give (std::move (list)); }
 
     // Live input (MidiFilterLiveInput.cpp).
     void takeLiveInput (juce::MidiBuffer& midi, int numSamples);
@@ -257,6 +259,11 @@ private:
     std::array<std::atomic<int32_t>, 128> noteOnOctaves;
 
     mutable std::mutex filterLock;
+
+    // Message threads only, never under the filter lock: memory for building clips.
+    ClipListPool sparePool;
+    std::mutex rebuildLock;  // guards rebuildShifts
+    std::unique_ptr<ShiftQueues> rebuildShifts;
 
     // Block scratch, kept between blocks so that steady state does not allocate.
     double sampleRate = 44100.0;

@@ -26,10 +26,13 @@ void MidiFilter::buildPlaybackEvents (const ClipEvents& recorded, const Quantiza
         return wrapped < length ? wrapped : 0.0;
     };
 
-    // Fresh shift table for this walk; large, so it lives on the heap.
-    std::unique_ptr<ShiftQueues> shifts;
+    // A fresh shift table for this walk; large, so one is kept on the heap.
+    const std::lock_guard<std::mutex> guard (rebuildLock);
+    if (quantizing && rebuildShifts == nullptr)
+        rebuildShifts = std::make_unique<ShiftQueues>();
     if (quantizing)
-        shifts = std::make_unique<ShiftQueues>();
+        rebuildShifts->clear();
+    auto* shifts = rebuildShifts.get();
 
     for (int index = 0; index < recorded.size(); ++index)
     {
@@ -59,21 +62,26 @@ void MidiFilter::buildPlaybackEvents (const ClipEvents& recorded, const Quantiza
 ClipEvents MidiFilter::requantizeAndSwap (std::unique_lock<std::mutex>& lock)
 {
     // While recording, the block changes the recorded clip; a rebuild from an
-    // older copy is thrown away and made again. After a few tries it is made
-    // under the lock, so it always ends. The copy's memory is made ready
-    // before the lock is taken again, so the copy itself is one memcpy.
-    constexpr int attemptsWithoutLock = 3;
-    constexpr int copyMargin = 4096;
+    // older copy is thrown away and made again under the lock (a take goes on
+    // block after block, so a second try without the lock would fail too). For a large clip the copy's memory is
+    // made ready before the lock is taken again, so the copy is one memcpy.
+    constexpr int attemptsWithoutLock = 1;
+    constexpr int copyMargin = 256;
+    constexpr size_t copyByteMargin = 4096;
 
     for (int attempt = 0;; ++attempt)
     {
         const bool underLock = attempt >= attemptsWithoutLock;
         ClipEvents rebuilt;
         ClipEvents copy;
-        if (! underLock)
+        if (! underLock && recordedSequence.isSmall())
+        {
+            copy = recordedSequence;
+        }
+        else if (! underLock)
         {
             const auto events = recordedSequence.size() + copyMargin;
-            const auto longBytes = recordedSequence.longBytesUsed() + ClipEvents::clipLongBytes;
+            const auto longBytes = recordedSequence.longBytesUsed() + copyByteMargin;
             lock.unlock();
             copy.reserveTouched (events, longBytes);
             lock.lock();
@@ -88,8 +96,8 @@ ClipEvents MidiFilter::requantizeAndSwap (std::unique_lock<std::mutex>& lock)
             if (! underLock)
                 lock.unlock();
             const auto& source = underLock ? recordedSequence : copy;
-            rebuilt = makeClipList (juce::jmax (ClipEvents::clipCapacity, source.size()),
-                                    source.longBytesUsed() + ClipEvents::clipLongBytes);
+            rebuilt = sparePool.take (juce::jmax (ClipEvents::clipCapacity, source.size()),
+                                      source.longBytesUsed() + ClipEvents::clipLongBytes);
             buildPlaybackEvents (source, settingsUsed, lengthUsed, rebuilt);
             copy = ClipEvents();
         }
@@ -103,9 +111,9 @@ ClipEvents MidiFilter::requantizeAndSwap (std::unique_lock<std::mutex>& lock)
             flushPlaybackNotes = true;
             return rebuilt;
         }
-        // Freed while the lock is not held, before the next try.
+        // Given back while the lock is not held, before the next try.
         lock.unlock();
-        rebuilt = ClipEvents();
+        recycle (std::move (rebuilt));
         lock.lock();
     }
 }

@@ -389,3 +389,26 @@ TEST (MidiFilterLoop, RecordingSwitchedOnWhilePlayingStrikesHeldNotesAgain)
     EXPECT_TRUE (rig.metronome.getRecordState (position, start));
     EXPECT_EQ (start, 21.0);
 }
+
+TEST (MidiFilterLoop, FullClipDropsNewEventsAndSaysSoOffTheAudioThread)
+{
+    FilterRig rig;
+    Zelo::Test::CapturedOutput capture;
+    TrackSequence full;
+    full.length = 16;
+    for (int i = 0; i < ClipEvents::clipCapacity; ++i)
+        full.events.push_back ({ 16.0 * i / ClipEvents::clipCapacity, controlChange (1, 1, i % 128) });
+    rig.filter.loadSequence (full);
+
+    rig.metronome.setPlaying (true);
+    rig.metronome.setRecording (true);  // while playing: no count-in
+    rig.run();
+    const auto out = rig.run ({ { 0, noteOn (1, 60) }, { 100, noteOff (1, 60) } });
+    EXPECT_TRUE (contains (out, { 0, noteOn (1, 60) }));  // still heard live
+
+    TrackSequence recorded;
+    rig.filter.getSequence (recorded, false);
+    EXPECT_EQ (recorded.events.size(), (size_t) ClipEvents::clipCapacity);
+    Zelo::ZeLib::flushRealtimeLog();
+    EXPECT_NE (capture.out().find ("ERROR: Track clip is full, "), std::string::npos);
+}
