@@ -1,5 +1,6 @@
 #include "HW/MidiDeviceManager.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "HW/Midi/MidiBackend.h"
@@ -28,27 +29,67 @@ bool bothIdentifiers (const CombinedMidiDeviceInfo& pair)
     return pair.input.identifier.isNotEmpty() && pair.output.identifier.isNotEmpty();
 }
 
-bool contains (const juce::Array<juce::MidiDeviceInfo>& list, const juce::MidiDeviceInfo& info)
+bool samePort (const juce::MidiDeviceInfo& a, const juce::MidiDeviceInfo& b)
 {
-    for (const auto& entry : list)
-        if (entry.name == info.name && entry.identifier == info.identifier)
-            return true;
-    return false;
+    return a.name == b.name && a.identifier == b.identifier;
+}
+
+bool samePair (const CombinedMidiDeviceInfo& a, const CombinedMidiDeviceInfo& b)
+{
+    return a.name == b.name && samePort (a.input, b.input) && samePort (a.output, b.output);
+}
+
+bool sharesAPort (const CombinedMidiDeviceInfo& a, const CombinedMidiDeviceInfo& b)
+{
+    return (a.input.identifier.isNotEmpty() && a.input.identifier == b.input.identifier)
+           || (a.output.identifier.isNotEmpty() && a.output.identifier == b.output.identifier);
+}
+
+bool listed (const std::vector<CombinedMidiDeviceInfo>& pairs, const CombinedMidiDeviceInfo& pair)
+{
+    return std::any_of (pairs.begin(), pairs.end(), [&] (const auto& p) { return samePair (p, pair); });
 }
 } // namespace
 
-DeviceListDiff diffDeviceLists (const juce::Array<juce::MidiDeviceInfo>& current,
-                                juce::Array<juce::MidiDeviceInfo>& previous)
+PortPairDiff diffPortPairs (const std::vector<CombinedMidiDeviceInfo>& current,
+                            std::vector<CombinedMidiDeviceInfo>& previous)
 {
-    DeviceListDiff diff;
-    for (const auto& info : current)
-        if (! contains (previous, info))
-            diff.added.add (info);
-    for (const auto& info : previous)
-        if (! contains (current, info))
-            diff.removed.add (info);
-    if (! diff.added.isEmpty() || ! diff.removed.isEmpty())
-        previous = current;
+    PortPairDiff diff;
+    std::vector<CombinedMidiDeviceInfo> gone;
+    for (const auto& pair : previous)
+        if (! listed (current, pair))
+            gone.push_back (pair);
+
+    for (const auto& pair : current)
+    {
+        if (listed (previous, pair))
+            continue;
+
+        const auto before = std::find_if (gone.begin(), gone.end(), [&] (const auto& g) { return sharesAPort (g, pair); });
+        if (before == gone.end())
+        {
+            diff.added.push_back (pair);
+            continue;
+        }
+
+        if (roleOf (*before) == PortRole::playPort && roleOf (pair) == PortRole::playPort
+            && before->input.identifier == pair.input.identifier)
+        {
+            diff.regrouped.push_back (pair);
+            gone.erase (before);
+        }
+        else if (bothIdentifiers (*before) && ! bothIdentifiers (pair))
+        {
+            // The rest of a pair going away: the pair is removed, the half left is not found.
+        }
+        else
+        {
+            diff.added.push_back (pair);
+        }
+    }
+
+    diff.removed = std::move (gone);
+    previous = current;
     return diff;
 }
 
@@ -102,6 +143,19 @@ bool isEditPort (const CombinedMidiDeviceInfo& pair)
 bool isPlayPort (const CombinedMidiDeviceInfo& pair)
 {
     return startsWith (pair.name, playPortName) && pair.input.identifier.isNotEmpty();
+}
+
+PortRole roleOf (const CombinedMidiDeviceInfo& pair)
+{
+    if (isBootloaderLoader (pair))
+        return PortRole::firstStageLoader;
+    if (isBootloader (pair))
+        return PortRole::firmwareLoader;
+    if (isEditPort (pair))
+        return PortRole::editPort;
+    if (isPlayPort (pair))
+        return PortRole::playPort;
+    return PortRole::other;
 }
 
 MidiDeviceManager::MidiDeviceManager() : MidiDeviceManager (Options {}) {}
@@ -173,69 +227,79 @@ void MidiDeviceManager::pollThreadMain()
 void MidiDeviceManager::scanDevices()
 {
     auto& backend = getMidiBackend();
-    const auto inputs = diffDeviceLists (backend.getAvailableInputs(), previousInputs);
-    const auto outputs = diffDeviceLists (backend.getAvailableOutputs(), previousOutputs);
+    const auto changes = diffPortPairs (combineDeviceInfos (backend.getAvailableInputs(), backend.getAvailableOutputs()),
+                                        listedPairs);
 
     // Removals first: a board unplugged and plugged again between two scans
-    // shows up as removed and added ports of the same names, and must first be
+    // shows up as removed and added pairs of the same names, and must first be
     // let go before it can be found again.
-    for (auto& pair : combineDeviceInfos (inputs.removed, outputs.removed))
+    for (auto& pair : changes.removed)
         post ([pair] (MidiDeviceManager& m) { m.deviceRemoved (pair); });
-    for (auto& pair : combineDeviceInfos (inputs.added, outputs.added))
+    for (auto& pair : changes.regrouped)
+        post ([pair] (MidiDeviceManager& m) { m.playPortRegrouped (pair); });
+    for (auto& pair : changes.added)
         post ([pair] (MidiDeviceManager& m) { m.deviceFound (pair); });
-}
-
-void MidiDeviceManager::resetUpdate()
-{
-    updateRecord.state = idle;
-    updateMode = 0;
 }
 
 void MidiDeviceManager::deviceFound (const CombinedMidiDeviceInfo& pair)
 {
     log ("Found new midi device: {}", pair.name);
 
-    if (isBootloaderLoader (pair))
+    switch (roleOf (pair))
     {
-        firstStageLoaderFound (pair);
-        return;
-    }
+        case PortRole::firstStageLoader:
+            firstStageLoaderFound (pair);
+            return;
 
-    if (isBootloader (pair))
-    {
-        bootloaderFound (pair);
-        return;
-    }
+        case PortRole::firmwareLoader:
+            bootloaderFound (pair);
+            return;
 
-    if (isEditPort (pair))
-    {
-        auto& record = boardRecords[pair.key];
-        // A board coming back from its loader: it continues where the update
-        // left it. Its ports are the ones it has now, not those it had before
-        // the update.
-        if (updateMode == 2)
-            record.state = updateRecord.state;
-        updateMode = 0;
-        updateRecord = BoardRecord {};
-
-        editPortFound (record, pair);
-        if (record.state == waitingForLoader)
-            updateRecord = record;
-        return;
-    }
-
-    if (isPlayPort (pair))
-    {
-        auto& record = boardRecords[pair.key];
-        if (record.playPortState != absent)
+        case PortRole::editPort:
         {
-            log ("Unexpected play port connection: {}", pair.name);
+            auto& record = boardRecords[pair.key];
+            // A board coming back from its loader continues where the update
+            // left it. Its ports are the ones it has now, not those it had
+            // before the update.
+            if (updateState == waitingForUpdatedBoard)
+                record.state = waitingForUpdatedBoard;
+            updateState = idle;
+
+            editPortFound (record, pair);
+            if (record.state == waitingForLoader)
+                updateState = waitingForLoader;
             return;
         }
-        record.playPort = pair;
-        record.playPortState = present;
-        updatePortPair (record);
+
+        case PortRole::playPort:
+        {
+            auto& record = boardRecords[pair.key];
+            if (record.playPortState != absent)
+            {
+                log ("Unexpected play port connection: {}", pair.name);
+                return;
+            }
+            record.playPort = pair;
+            record.playPortState = present;
+            updatePortPair (record);
+            return;
+        }
+
+        case PortRole::other:
+            return;
     }
+}
+
+void MidiDeviceManager::playPortRegrouped (const CombinedMidiDeviceInfo& pair)
+{
+    // The play port is its input, which stays: the record keeps the port,
+    // and the devices opened on it (inputs only) keep working.
+    auto found = boardRecords.find (pair.key);
+    if (found == boardRecords.end())
+        return;
+    auto& record = found->second;
+    if (record.playPortState == present && record.playPort.input.identifier == pair.input.identifier)
+        record.playPort = pair;
 }
 
 void MidiDeviceManager::firstStageLoaderFound (const CombinedMidiDeviceInfo& pair)
@@ -245,7 +309,7 @@ void MidiDeviceManager::firstStageLoaderFound (const CombinedMidiDeviceInfo& pai
     if (! accept)
     {
         updateFailed();
-        resetUpdate();
+        updateState = idle;
         return;
     }
 
@@ -257,14 +321,13 @@ void MidiDeviceManager::firstStageLoaderFound (const CombinedMidiDeviceInfo& pai
     if (reachable)
     {
         replugRequested();
-        updateRecord.state = waitingForLoader;
+        updateState = waitingForLoader;
     }
     else
     {
         updateFailed();
-        updateRecord.state = idle;
+        updateState = idle;
     }
-    updateMode = 0;
 }
 
 void MidiDeviceManager::editPortFound (BoardRecord& record, const CombinedMidiDeviceInfo& pair)
@@ -275,18 +338,21 @@ void MidiDeviceManager::editPortFound (BoardRecord& record, const CombinedMidiDe
         return;
     }
 
-    if (record.state == idle)
-        record.state = firmwareCheckDue;
-
-    if (record.state == firmwareCheckDue)
-        checkFirmware (record, pair);
-    else if (record.state == waitingForUpdatedBoard)
-        verifyUpdatedFirmware (record, pair);
-    else if (record.state != ready)
+    switch (record.state)
     {
-        boardNotRecognized();
-        record.state = idle;
-        return;
+        case idle:
+        case firmwareCheckDue:
+            record.state = checkFirmware (pair);
+            break;
+        case waitingForUpdatedBoard:
+            record.state = verifyUpdatedFirmware (pair);
+            break;
+        case ready:
+            break;
+        case waitingForLoader:
+            boardNotRecognized();
+            record.state = idle;
+            return;
     }
 
     if (record.state == ready)
@@ -301,7 +367,7 @@ void MidiDeviceManager::editPortFound (BoardRecord& record, const CombinedMidiDe
     }
 }
 
-void MidiDeviceManager::checkFirmware (BoardRecord& record, const CombinedMidiDeviceInfo& pair)
+MidiDeviceManager::BoardState MidiDeviceManager::checkFirmware (const CombinedMidiDeviceInfo& pair)
 {
     ZeloUpdater updater (pair);
     updater.readModelReply();
@@ -309,8 +375,7 @@ void MidiDeviceManager::checkFirmware (BoardRecord& record, const CombinedMidiDe
     if (! updater.isOk())
     {
         boardNotRecognized();
-        record.state = idle;
-        return;
+        return idle;
     }
 
     if (boardVersion < FirmwareVersion::builtIn())
@@ -320,28 +385,23 @@ void MidiDeviceManager::checkFirmware (BoardRecord& record, const CombinedMidiDe
         if (accept)
             updater.requestUpdateMode();
         if (accept && updater.isOk())
-            record.state = waitingForLoader;
-        else
-        {
-            updateFailed();
-            record.state = idle;
-        }
-        return;
+            return waitingForLoader;
+        updateFailed();
+        return idle;
     }
 
     alreadyUpToDate();
-    record.state = ready;
+    return ready;
 }
 
-void MidiDeviceManager::verifyUpdatedFirmware (BoardRecord& record, const CombinedMidiDeviceInfo& pair)
+MidiDeviceManager::BoardState MidiDeviceManager::verifyUpdatedFirmware (const CombinedMidiDeviceInfo& pair)
 {
     ZeloUpdater updater (pair);
     const auto boardVersion = updater.readFirmwareVersion();
     if (! updater.isOk())
     {
         boardNotRecognized();
-        record.state = idle;
-        return;
+        return idle;
     }
 
     FirmwareVersion::Generation generation {};
@@ -349,20 +409,17 @@ void MidiDeviceManager::verifyUpdatedFirmware (BoardRecord& record, const Combin
         && boardVersion.triplet (generation) == FirmwareVersion::builtIn().triplet (generation))
     {
         updateSucceeded();
-        record.state = ready;
+        return ready;
     }
-    else
-    {
-        updateFailed();
-        record.state = idle;
-    }
+    updateFailed();
+    return idle;
 }
 
 void MidiDeviceManager::bootloaderFound (const CombinedMidiDeviceInfo& pair)
 {
-    // From here the update record follows the board. A board record left
-    // waiting for the loader would otherwise fail the board's next arrival,
-    // whatever the outcome of this update.
+    // From here the update follows the board. A board record left waiting
+    // for the loader would otherwise fail the board's next arrival, whatever
+    // the outcome of this update.
     for (auto& entry : boardRecords)
         if (entry.second.state == waitingForLoader)
             entry.second.state = idle;
@@ -375,33 +432,29 @@ void MidiDeviceManager::bootloaderFound (const CombinedMidiDeviceInfo& pair)
         reachable = updater.isOk();
     }
 
-    if (reachable && updateMode == 0)
+    if (reachable && updateState == waitingForLoader)
     {
-        if (updateRecord.state == waitingForLoader)
+        updateFromBootloader (pair);
+        return;
+    }
+    if (reachable && updateState == idle)
+    {
+        // Found in its loader without a check before.
+        bool accept = false;
+        updateAvailable (FirmwareVersion::unknown(), accept);
+        if (accept)
         {
             updateFromBootloader (pair);
             return;
         }
-        if (updateRecord.state == idle)
-        {
-            bool accept = false;
-            updateAvailable (FirmwareVersion::unknown(), accept);
-            if (accept)
-            {
-                updateRecord.state = waitingForLoader;
-                updateFromBootloader (pair);
-            }
-            else
-            {
-                updateFailed();
-                resetUpdate();
-            }
-            return;
-        }
+        updateFailed();
+        updateState = idle;
+        return;
     }
 
+    // Unreachable, or a loader while an uploaded board is awaited.
     boardNotRecognized();
-    resetUpdate();
+    updateState = idle;
 }
 
 void MidiDeviceManager::updateFromBootloader (const CombinedMidiDeviceInfo& pair)
@@ -411,24 +464,29 @@ void MidiDeviceManager::updateFromBootloader (const CombinedMidiDeviceInfo& pair
     if (updater.isOk())
     {
         // The board restarts with its normal ports; the next edit port found
-        // takes over this record and is verified.
-        updateRecord.state = waitingForUpdatedBoard;
-        updateMode = 2;
+        // takes over the update and is verified.
+        updateState = waitingForUpdatedBoard;
+        return;
     }
-    else
-    {
-        updateFailed();
-        resetUpdate();
-    }
+    updateFailed();
+    updateState = idle;
 }
 
 void MidiDeviceManager::deviceRemoved (const CombinedMidiDeviceInfo& pair)
 {
     log ("Removed midi device: {}", pair.name);
-    auto& record = boardRecords[pair.key];
+    auto found = boardRecords.find (pair.key);
+    if (found == boardRecords.end())
+        return;
+    auto& record = found->second;
 
+    // Only a port the record holds can leave it: the ports of an ignored
+    // second board, or of a board never taken, go without a word.
     if (isEditPort (pair))
     {
+        if (record.editPortState != present || record.editPort.input.identifier != pair.input.identifier
+            || record.editPort.output.identifier != pair.output.identifier)
+            return;
         record.editPort = pair;
         record.editPortState = removed;
         if (record.playPortState == removed)
@@ -445,8 +503,11 @@ void MidiDeviceManager::deviceRemoved (const CombinedMidiDeviceInfo& pair)
         return;
     }
 
-    if (startsWith (pair.name, playPortName) && pair.input.identifier.isNotEmpty())
+    // A loader's pair is named like a play port too; it is never the record's.
+    if (isPlayPort (pair))
     {
+        if (record.playPortState != present || record.playPort.input.identifier != pair.input.identifier)
+            return;
         record.playPort = pair;
         record.playPortState = removed;
         updatePortPair (record);

@@ -23,27 +23,49 @@ extern const std::string editPortInputName;    // its output is "MIDIOUT2 (Zelo)
 extern const std::string editPortOutputName;
 extern const std::string playPortName;
 
-// Added and removed entries between two port lists.
-struct DeviceListDiff
-{
-    juce::Array<juce::MidiDeviceInfo> added;
-    juce::Array<juce::MidiDeviceInfo> removed;
-};
-
-// Entries of current missing from previous and the other way round (equal
-// name and identifier); previous becomes current when anything changed.
-DeviceListDiff diffDeviceLists (const juce::Array<juce::MidiDeviceInfo>& current,
-                                juce::Array<juce::MidiDeviceInfo>& previous);
-
 // Pairs each input with the first output of the same name (the edit port's
 // input with "MIDIOUT2 (Zelo)"); outputs left over become output-only pairs.
 std::vector<CombinedMidiDeviceInfo> combineDeviceInfos (const juce::Array<juce::MidiDeviceInfo>& inputs,
                                                         const juce::Array<juce::MidiDeviceInfo>& outputs);
 
+// The changes between the port pairs of two scans. A pair is the same when
+// its name and both its ports (name and identifier) are. A platform may list
+// a port's input and output in different scans, so a pair can change while
+// one of its ports stays:
+//  - a play port that gains or loses its output is still the same play port
+//    (a play port is its input): it is regrouped, neither removed nor added;
+//  - a half that becomes a whole pair is removed and the whole pair added
+//    (an input-only "Zelo Bootloader", taken as a play port, becomes the loader);
+//  - a whole pair that loses a half is removed, and the half left is not
+//    added: it is the rest of a port that is going away.
+struct PortPairDiff
+{
+    std::vector<CombinedMidiDeviceInfo> removed;
+    std::vector<CombinedMidiDeviceInfo> regrouped;
+    std::vector<CombinedMidiDeviceInfo> added;
+};
+
+// Compares the pairs listed now with those of the previous scan, which then
+// become the current ones.
+PortPairDiff diffPortPairs (const std::vector<CombinedMidiDeviceInfo>& current,
+                            std::vector<CombinedMidiDeviceInfo>& previous);
+
 bool isBootloaderLoader (const CombinedMidiDeviceInfo& pair);
 bool isBootloader (const CombinedMidiDeviceInfo& pair);
 bool isEditPort (const CombinedMidiDeviceInfo& pair);
 bool isPlayPort (const CombinedMidiDeviceInfo& pair);
+
+// What a pair is to the manager: the tests above, in that order, so that a
+// loader is never taken for a play port.
+enum class PortRole
+{
+    other,
+    firstStageLoader,
+    firmwareLoader,
+    editPort,
+    playPort
+};
+PortRole roleOf (const CombinedMidiDeviceInfo& pair);
 
 // Watches the system's MIDI ports, takes each board through its firmware
 // check (and, when the user accepts, the update through its loader) and
@@ -69,12 +91,16 @@ public:
         ready = 6
     };
 
+    // A board's state and its ports. A port is present from the moment it is
+    // taken (the play port when found, the edit port once the board is ready)
+    // until it is removed; only the ports a record holds as present can be
+    // removed from it.
     struct BoardRecord
     {
-        int state = idle;
-        int editPortState = absent;
+        BoardState state = idle;
+        PortState editPortState = absent;
         CombinedMidiDeviceInfo editPort;
-        int playPortState = absent;
+        PortState playPortState = absent;
         CombinedMidiDeviceInfo playPort;
     };
 
@@ -92,8 +118,9 @@ public:
     MidiDeviceManager (const MidiDeviceManager&) = delete;
     MidiDeviceManager& operator= (const MidiDeviceManager&) = delete;
 
-    // One scan (message thread): compares the port lists with the previous
-    // scan's and posts the handling of every added and removed pair.
+    // One scan (message thread): pairs the ports listed now, compares the
+    // pairs with the previous scan's and posts the handling of every change,
+    // removals first.
     void scanDevices();
 
     bool isPolling() const { return pollThread.joinable(); }
@@ -117,20 +144,24 @@ private:
 
     void deviceFound (const CombinedMidiDeviceInfo& pair);
     void deviceRemoved (const CombinedMidiDeviceInfo& pair);
+    void playPortRegrouped (const CombinedMidiDeviceInfo& pair);
     void editPortFound (BoardRecord& record, const CombinedMidiDeviceInfo& pair);
     void updatePortPair (BoardRecord& record);
-    void checkFirmware (BoardRecord& record, const CombinedMidiDeviceInfo& pair);
-    void verifyUpdatedFirmware (BoardRecord& record, const CombinedMidiDeviceInfo& pair);
+    // Each runs one step with the board and returns the record's next state.
+    BoardState checkFirmware (const CombinedMidiDeviceInfo& pair);
+    BoardState verifyUpdatedFirmware (const CombinedMidiDeviceInfo& pair);
     void bootloaderFound (const CombinedMidiDeviceInfo& pair);
     void updateFromBootloader (const CombinedMidiDeviceInfo& pair);
     void firstStageLoaderFound (const CombinedMidiDeviceInfo& pair);
-    void resetUpdate();
 
     std::map<std::string, BoardRecord> boardRecords;
-    int updateMode = 0;
-    BoardRecord updateRecord;
-    juce::Array<juce::MidiDeviceInfo> previousInputs;
-    juce::Array<juce::MidiDeviceInfo> previousOutputs;
+    // The update in progress, which follows a board through its loader (whose
+    // ports are not its normal ports): idle, waitingForLoader (accepted), or
+    // waitingForUpdatedBoard (uploaded: the next edit port found takes it over
+    // and is verified).
+    BoardState updateState = idle;
+    // The port pairs of the last scan.
+    std::vector<CombinedMidiDeviceInfo> listedPairs;
 
     // Posted work holds a weak reference to this token and runs only while
     // the manager lives.

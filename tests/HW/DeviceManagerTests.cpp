@@ -327,6 +327,164 @@ TEST_F (BoardLifecycle, SecondBoardIsReportedAndIgnored)
     EXPECT_NE (output.out().find ("Unexpected edit port connection: MIDIIN2 (Zelo)"), std::string::npos);
 }
 
+// The platform lists a port's input and output in different scans: one side's
+// listing is held for a scan, then both are listed as they are.
+struct SplitListing
+{
+    const char* what;
+    VirtualMidiBackend::Listing heldFirst;
+};
+const SplitListing splitListings[] = {
+    { "inputs listed first", VirtualMidiBackend::Listing::outputs },
+    { "outputs listed first", VirtualMidiBackend::Listing::inputs },
+};
+
+class SplitLifecycle : public BoardLifecycle
+{
+protected:
+    // A scan with one side's listing held, then one with both as they are.
+    std::pair<Events, Events> splitScan (VirtualMidiBackend::Listing held, const std::function<void()>& change)
+    {
+        backend->holdListing (held);
+        change();
+        auto first = scan();
+        backend->releaseListing (held);
+        return { first, scan() };
+    }
+};
+
+TEST_F (SplitLifecycle, BoardIsFoundAndLetGoWhicheverHalfIsListedFirst)
+{
+    struct Case
+    {
+        SplitListing listing;
+        bool playFirst;
+        Events unplugFirst, unplugSecond;
+    };
+    const Case cases[] = {
+        // Inputs go first: the play port's input goes with it, then the edit
+        // port with both halves listed as one going pair.
+        { splitListings[0], true, {}, { disconnectedPlay, disconnectedEdit } },
+        { splitListings[0], false, {}, { disconnectedPlay, disconnectedEdit } },
+        { splitListings[1], true, { disconnectedPlay, disconnectedEdit }, {} },
+        { splitListings[1], false, { disconnectedPlay, disconnectedEdit }, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.listing.what) + (c.playFirst ? ", play port first" : ", edit port first"));
+        const auto plugged = splitScan (c.listing.heldFirst, [&] { makeBoard (boardAt (Simulator::modelMainA, { 1, 11, 82 }, BoardMode::normal, c.playFirst)); });
+        EXPECT_EQ (plugged.first, Events {});
+        EXPECT_EQ (plugged.second, (Events { upToDate, connectedEdit, connectedPlay }));
+        ASSERT_EQ (connectedPorts.size(), 2u);
+        // The play port is announced with both its halves, whichever came first.
+        EXPECT_EQ (connectedPorts[1].input.identifier, board->getPorts().playInput);
+        EXPECT_EQ (connectedPorts[1].output.identifier, board->getPorts().playOutput);
+        EXPECT_EQ (scan(), Events {});
+
+        // The unplug is listed in two steps too; the opposite order from the plug.
+        const auto unplugged = splitScan (c.listing.heldFirst == VirtualMidiBackend::Listing::inputs ? VirtualMidiBackend::Listing::outputs
+                                                                                                     : VirtualMidiBackend::Listing::inputs,
+                                          [&] { board->unplug(); });
+        EXPECT_EQ (unplugged.first, c.unplugFirst);
+        EXPECT_EQ (unplugged.second, c.unplugSecond);
+
+        // Plugged once more, it is announced again at once.
+        board->plug();
+        EXPECT_EQ (scan(), (Events { upToDate, connectedEdit, connectedPlay }));
+        board.reset();
+        EXPECT_EQ (scan(), (Events { disconnectedPlay, disconnectedEdit }));
+        connectedPorts.clear();
+    }
+}
+
+TEST_F (SplitLifecycle, LoaderListedInHalvesIsHandledOnceWhole)
+{
+    // Either loader's input alone is a play port until its output shows.
+    for (const auto mode : { BoardMode::firmwareLoader, BoardMode::firstStageLoader })
+        for (const auto& listing : splitListings)
+        {
+            SCOPED_TRACE (std::string (listing.what) + (mode == BoardMode::firmwareLoader ? ", firmware loader" : ", first-stage loader"));
+            const auto found = splitScan (listing.heldFirst, [&] { makeBoard (boardAt (Simulator::modelFw4, { 1, 12, 1 }, mode)); });
+            EXPECT_EQ (found.first, Events {});
+            EXPECT_EQ (found.second, (Events { askedUnknown, updateFailed }));
+            board.reset();
+            EXPECT_EQ (scan(), Events {});
+        }
+}
+
+TEST_F (SplitLifecycle, UpdateGoesThroughTheLoaderWithEveryListingSplit)
+{
+    acceptUpdates = true;
+    for (const auto& listing : splitListings)
+    {
+        SCOPED_TRACE (listing.what);
+        Events all;
+        const auto append = [&all] (const std::pair<Events, Events>& scans) {
+            all.insert (all.end(), scans.first.begin(), scans.first.end());
+            all.insert (all.end(), scans.second.begin(), scans.second.end());
+        };
+        // Plugged (the check restarts the board into its loader), the loader
+        // found (the upload restarts it normally), the board found again.
+        append (splitScan (listing.heldFirst, [&] { makeBoard (boardAt (Simulator::modelFw5, { 1, 13, 1 })); }));
+        EXPECT_EQ (board->getMode(), BoardMode::firmwareLoader);
+        append (splitScan (listing.heldFirst, [] {}));
+        EXPECT_EQ (board->getFirmwareVersion(), (BoardVersion { 1, 13, 92 }));
+        append (splitScan (listing.heldFirst, [] {}));
+        EXPECT_EQ (all, (Events { asked ("FW5 1.13.1"), updateSucceeded, connectedEdit, connectedPlay }));
+        EXPECT_TRUE (board->getProblems().empty());
+        board.reset();
+        EXPECT_EQ (scan(), (Events { disconnectedPlay, disconnectedEdit }));
+    }
+}
+
+// A board that was never announced is let go without a word, whichever of
+// its ports goes first.
+TEST_F (BoardLifecycle, UnannouncedBoardGoesWithoutADisconnect)
+{
+    struct Case
+    {
+        const char* what;
+        BoardVersion version;
+        bool silent;
+        Events found;
+    };
+    const Case cases[] = {
+        { "refused update", { 1, 11, 80 }, false, { asked ("FW 1.11.80"), updateFailed } },
+        { "silent board", { 1, 11, 82 }, true, { notRecognized } },
+    };
+    for (const auto& c : cases)
+        for (const bool playFirst : { true, false })
+        {
+            SCOPED_TRACE (std::string (c.what) + (playFirst ? ", play port first" : ", edit port first"));
+            makeBoard (boardAt (Simulator::modelMainA, c.version, BoardMode::normal, playFirst));
+            Faults faults;
+            faults.silence = c.silent;
+            board->setFaults (faults);
+            EXPECT_EQ (scan(), c.found);
+            board->unplug();
+            EXPECT_EQ (scan(), Events {});
+            board.reset();
+        }
+}
+
+TEST_F (BoardLifecycle, UnpluggingAnIgnoredSecondBoardLeavesTheFirstConnected)
+{
+    for (const bool secondPlayFirst : { true, false })
+    {
+        SCOPED_TRACE (secondPlayFirst ? "second board's play port first" : "second board's edit port first");
+        makeBoard (boardAt (Simulator::modelMainA, { 1, 11, 82 }));
+        EXPECT_EQ (scan(), (Events { upToDate, connectedEdit, connectedPlay }));
+        {
+            SimulatedBoard second (*backend, boardAt (Simulator::modelMainA, { 1, 11, 82 }, BoardMode::normal, secondPlayFirst));
+            EXPECT_EQ (scan(), Events {});
+        }
+        EXPECT_EQ (scan(), Events {});
+        // The first board is still the one the record holds.
+        board.reset();
+        EXPECT_EQ (scan(), (Events { disconnectedPlay, disconnectedEdit }));
+    }
+}
+
 // A board built from single ports, so that its play and edit ports come and go
 // in separate scans.
 class SeparatePorts : public BoardLifecycle
@@ -381,7 +539,76 @@ TEST_F (SeparatePorts, LoaderNameWithOnlyAnInputIsAPlayPort)
     EXPECT_EQ (scan(), (Events { upToDate, connectedEdit, "connected play Zelo Bootloader" }));
 }
 
-TEST (DeviceLists, DiffAndCombineFollowNamesAndIdentifiers)
+// Pairs written "name in/out" (identifiers; "-" for an absent port).
+std::vector<CombinedMidiDeviceInfo> pairsOf (std::initializer_list<std::string> written)
+{
+    std::vector<CombinedMidiDeviceInfo> pairs;
+    for (const auto& w : written)
+    {
+        const auto space = w.rfind (' ');
+        const auto slash = w.find ('/', space);
+        CombinedMidiDeviceInfo p;
+        p.name = w.substr (0, space);
+        const auto in = w.substr (space + 1, slash - space - 1);
+        const auto out = w.substr (slash + 1);
+        if (in != "-")
+            p.input = { p.name, in };
+        if (out != "-")
+            p.output = { p.name == "MIDIIN2 (Zelo)" ? "MIDIOUT2 (Zelo)" : p.name, out };
+        pairs.push_back (p);
+    }
+    return pairs;
+}
+
+std::vector<std::string> written (const std::vector<CombinedMidiDeviceInfo>& pairs)
+{
+    std::vector<std::string> result;
+    for (const auto& p : pairs)
+        result.push_back (p.name + " " + (p.input.identifier.isEmpty() ? "-" : p.input.identifier.toStdString()) + "/"
+                          + (p.output.identifier.isEmpty() ? "-" : p.output.identifier.toStdString()));
+    return result;
+}
+
+TEST (DeviceLists, PairDiffFollowsNamesBothIdentifiersAndHalvesListedApart)
+{
+    using W = std::vector<std::string>;
+    struct Case
+    {
+        const char* what;
+        std::initializer_list<std::string> previous, current;
+        W removed, regrouped, added;
+    };
+    const Case cases[] = {
+        { "unchanged", { "Zelo p/q", "Other x/-" }, { "Other x/-", "Zelo p/q" }, {}, {}, {} },
+        { "new identifier under the same name, and a new pair", { "A 1/-", "B 2/-" }, { "B 2/-", "C 3/-", "A 9/-" },
+          { "A 1/-" }, {}, { "C 3/-", "A 9/-" } },
+        { "play port gains its output", { "Zelo p/-" }, { "Zelo p/q" }, {}, { "Zelo p/q" }, {} },
+        { "play port loses its output", { "Zelo p/q" }, { "Zelo p/-" }, {}, { "Zelo p/-" }, {} },
+        { "play port loses its input", { "Zelo p/q" }, { "Zelo -/q" }, { "Zelo p/q" }, {}, {} },
+        { "play port's output comes first", { "Zelo -/q" }, { "Zelo p/q" }, { "Zelo -/q" }, {}, { "Zelo p/q" } },
+        { "edit input gains its output", { "MIDIIN2 (Zelo) e/-" }, { "MIDIIN2 (Zelo) e/f" }, { "MIDIIN2 (Zelo) e/-" }, {},
+          { "MIDIIN2 (Zelo) e/f" } },
+        { "edit port loses its output", { "MIDIIN2 (Zelo) e/f" }, { "MIDIIN2 (Zelo) e/-" }, { "MIDIIN2 (Zelo) e/f" }, {}, {} },
+        { "edit port loses its input", { "MIDIIN2 (Zelo) e/f" }, { "MIDIOUT2 (Zelo) -/f" }, { "MIDIIN2 (Zelo) e/f" }, {}, {} },
+        { "input-only loader becomes the loader", { "Zelo Bootloader l/-" }, { "Zelo Bootloader l/m" },
+          { "Zelo Bootloader l/-" }, {}, { "Zelo Bootloader l/m" } },
+        { "loader loses its output", { "Zelo Bootloader l/m" }, { "Zelo Bootloader l/-" }, { "Zelo Bootloader l/m" }, {}, {} },
+        { "a board in one scan, another's half in the next", { "Zelo p/q" }, { "Zelo p/q", "Zelo r/-" }, {}, {}, { "Zelo r/-" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto previous = pairsOf (c.previous);
+        const auto current = pairsOf (c.current);
+        const auto diff = diffPortPairs (current, previous);
+        EXPECT_EQ (written (diff.removed), c.removed);
+        EXPECT_EQ (written (diff.regrouped), c.regrouped);
+        EXPECT_EQ (written (diff.added), c.added);
+        EXPECT_EQ (written (previous), written (current));
+    }
+}
+
+TEST (DeviceLists, CombineFollowsNames)
 {
     using Infos = juce::Array<juce::MidiDeviceInfo>;
     const auto infos = [] (std::initializer_list<std::pair<const char*, const char*>> entries) {
@@ -390,15 +617,6 @@ TEST (DeviceLists, DiffAndCombineFollowNamesAndIdentifiers)
             list.add (juce::MidiDeviceInfo (e.first, e.second));
         return list;
     };
-    Infos previous = infos ({ { "A", "1" }, { "B", "2" } });
-    auto diff = diffDeviceLists (infos ({ { "B", "2" }, { "C", "3" }, { "A", "9" } }), previous);
-    ASSERT_EQ (diff.added.size(), 2);
-    EXPECT_EQ (diff.added[0].identifier, "3");
-    EXPECT_EQ (diff.added[1].identifier, "9");
-    ASSERT_EQ (diff.removed.size(), 1);
-    EXPECT_EQ (diff.removed[0].identifier, "1");
-    EXPECT_EQ (previous.size(), 3);
-
     const auto pairs = combineDeviceInfos (
         infos ({ { "MIDIIN2 (Zelo)", "i1" }, { "Zelo", "i2" }, { "Other", "i3" } }),
         infos ({ { "Zelo", "o2" }, { "MIDIOUT2 (Zelo)", "o1" }, { "Spare", "o4" }, { "Zelo", "o5" } }));

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -186,6 +187,44 @@ TEST_F (ThreadedBoard, PollingManagerUpdatesTheBoardAndAnnouncesIt)
     EXPECT_TRUE (pumpMessagesUntil ([&] { return events.size() >= 4; }, 20000));
     EXPECT_EQ (events, (std::vector<std::string> { "FW5 1.13.1", "succeeded", "edit", "play" }));
     EXPECT_EQ (board.getFirmwareVersion(), (BoardVersion { 1, 13, 92 }));
+
+    connections.clear();
+    manager.reset();
+    drainMessages();
+}
+
+// The board is unplugged and plugged again on another thread while the
+// manager scans, so that scans see its ports half gone or half there; each
+// replug must still be let go and announced again.
+TEST_F (ThreadedBoard, ReplugsOnAnotherThreadAreEachLetGoAndAnnouncedAgain)
+{
+    SimulatedBoard board (*backend, threadedBoard (Simulator::modelMainA, { 1, 11, 82 }));
+    MidiDeviceManager::Options options;
+    options.pollInterval = std::chrono::milliseconds (1);
+    auto manager = std::make_unique<MidiDeviceManager> (options);
+
+    int connected = 0, disconnected = 0, failures = 0;
+    std::vector<nod::scoped_connection> connections;
+    connections.emplace_back (manager->deviceConnected.connect ([&] (CombinedMidiDeviceInfo, bool) { ++connected; }));
+    connections.emplace_back (manager->deviceDisconnected.connect ([&] (CombinedMidiDeviceInfo, bool) { ++disconnected; }));
+    connections.emplace_back (manager->updateFailed.connect ([&] { ++failures; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return connected == 2; }, 20000));
+
+    constexpr int replugs = 40;
+    for (int i = 1; i <= replugs; ++i)
+    {
+        std::thread cable ([&board] {
+            board.unplug();
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+            board.plug();
+        });
+        // A scan may pair an old half with a new one while the cable moves;
+        // the check of such a pair fails, and the next scan finds the board.
+        const bool announced = pumpMessagesUntil ([&] { return connected == 2 * (i + 1) && disconnected == 2 * i; }, 30000);
+        cable.join();
+        ASSERT_TRUE (announced) << "replug " << i << ": " << connected << " connected, " << disconnected << " disconnected";
+    }
+    EXPECT_EQ (failures, 0);
 
     connections.clear();
     manager.reset();

@@ -1,22 +1,23 @@
 #include "HW/Midi/JuceMidiBackend.h"
 
-#include <atomic>
 #include <mutex>
+
+#include "HW/Midi/InputCallbackGate.h"
 
 namespace Zelo::Vemo::HW
 {
 
 namespace
 {
-// juce::MidiInput is final, so the port wraps it. The framework may still be
-// inside a callback when stop() returns, so callbacks pass through a gate
-// that stop() closes under a lock.
+// juce::MidiInput is final, so the port wraps it. The framework's stop only
+// clears a flag and may still be inside a callback when it returns, so the
+// callbacks pass through a gate that stop closes.
 class JuceInputPort final : public MidiInputPort, private juce::MidiInputCallback
 {
 public:
-    JuceInputPort (const juce::String& identifier, juce::MidiInputCallback* target) : callback (target)
+    JuceInputPort (const PlatformMidiInputOpener& open, juce::MidiInputCallback* target) : callback (target)
     {
-        input = juce::MidiInput::openDevice (identifier, this);
+        input = open (this);
     }
 
     ~JuceInputPort() override
@@ -29,10 +30,7 @@ public:
 
     void start() override
     {
-        {
-            std::lock_guard<std::mutex> lock (gate);
-            running = true;
-        }
+        gate.setOpen (true);
         input->start();
     }
 
@@ -40,8 +38,7 @@ public:
     {
         if (input != nullptr)
             input->stop();
-        std::lock_guard<std::mutex> lock (gate);
-        running = false;
+        gate.setOpen (false);
     }
 
     juce::MidiDeviceInfo getDeviceInfo() const override { return input->getDeviceInfo(); }
@@ -49,21 +46,29 @@ public:
 private:
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override
     {
-        std::lock_guard<std::mutex> lock (gate);
-        if (running)
-            callback->handleIncomingMidiMessage (source, message);
+        gate.pass ([&] { callback->handleIncomingMidiMessage (source, message); });
     }
 
     void handlePartialSysexMessage (juce::MidiInput* source, const juce::uint8* data, int size, double time) override
     {
-        std::lock_guard<std::mutex> lock (gate);
-        if (running)
-            callback->handlePartialSysexMessage (source, data, size, time);
+        gate.pass ([&] { callback->handlePartialSysexMessage (source, data, size, time); });
     }
 
-    juce::MidiInputCallback* callback;
-    std::mutex gate;
-    bool running = false;
+    juce::MidiInputCallback* const callback;
+    InputCallbackGate gate;
+    std::unique_ptr<PlatformMidiInput> input;
+};
+
+class FrameworkMidiInput final : public PlatformMidiInput
+{
+public:
+    explicit FrameworkMidiInput (std::unique_ptr<juce::MidiInput> port) : input (std::move (port)) {}
+
+    void start() override { input->start(); }
+    void stop() override { input->stop(); }
+    juce::MidiDeviceInfo getDeviceInfo() const override { return input->getDeviceInfo(); }
+
+private:
     std::unique_ptr<juce::MidiInput> input;
 };
 
@@ -90,14 +95,26 @@ std::shared_ptr<MidiBackend>& currentBackend()
 juce::Array<juce::MidiDeviceInfo> JuceMidiBackend::getAvailableInputs() { return juce::MidiInput::getAvailableDevices(); }
 juce::Array<juce::MidiDeviceInfo> JuceMidiBackend::getAvailableOutputs() { return juce::MidiOutput::getAvailableDevices(); }
 
-std::unique_ptr<MidiInputPort> JuceMidiBackend::openInput (const juce::String& identifier, juce::MidiInputCallback* callback)
+std::unique_ptr<MidiInputPort> makeJuceInputPort (const PlatformMidiInputOpener& open, juce::MidiInputCallback* callback)
 {
-    if (callback == nullptr)
+    if (callback == nullptr || ! open)
         return nullptr;
-    auto port = std::make_unique<JuceInputPort> (identifier, callback);
+    auto port = std::make_unique<JuceInputPort> (open, callback);
     if (! port->isOpen())
         return nullptr;
     return port;
+}
+
+std::unique_ptr<MidiInputPort> JuceMidiBackend::openInput (const juce::String& identifier, juce::MidiInputCallback* callback)
+{
+    return makeJuceInputPort (
+        [&identifier] (juce::MidiInputCallback* receiver) -> std::unique_ptr<PlatformMidiInput> {
+            auto input = juce::MidiInput::openDevice (identifier, receiver);
+            if (input == nullptr)
+                return nullptr;
+            return std::make_unique<FrameworkMidiInput> (std::move (input));
+        },
+        callback);
 }
 
 std::unique_ptr<MidiOutputPort> JuceMidiBackend::openOutput (const juce::String& identifier)

@@ -18,8 +18,18 @@ class MidiInputPort
 public:
     virtual ~MidiInputPort() = default;
 
-    // Messages reach the callback (on the backend's input thread) only between
-    // start and stop; once stop returns no callback runs any more.
+    // The same contract on every backend:
+    //  - Messages reach the callback (on the backend's input thread) only
+    //    between start and stop.
+    //  - Called on another thread, stop waits until a callback in flight has
+    //    returned; once it returns no callback of the port runs any more.
+    //  - The callback may call stop on its own port: stop then returns at
+    //    once, and no further callback of the port starts after the running
+    //    one.
+    //  - The callback must not wait for a thread that is itself calling stop
+    //    on, or destroying, the same port (it would wait for itself), and must
+    //    not destroy its own port.
+    // Destroying a port stops it first.
     virtual void start() = 0;
     virtual void stop() = 0;
 

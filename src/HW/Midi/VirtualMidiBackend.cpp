@@ -3,33 +3,28 @@
 #include <algorithm>
 #include <atomic>
 
+#include "HW/Midi/InputCallbackGate.h"
 #include "ZeLib/Log.h"
 
 namespace Zelo::Vemo::HW
 {
 
-// The gate is recursive so that a callback may stop its own port; stop()
-// takes it, so it returns only when no callback of the port is running.
 struct VirtualMidiBackend::HostInput
 {
     explicit HostInput (juce::MidiInputCallback* target) : callback (target) {}
 
     void deliver (const juce::MidiMessage& message)
     {
-        std::lock_guard<std::recursive_mutex> lock (gate);
-        if (running && ! detached.load())
-            callback->handleIncomingMidiMessage (nullptr, message);
+        gate.pass ([&] {
+            if (! detached.load())
+                callback->handleIncomingMidiMessage (nullptr, message);
+        });
     }
 
-    void setRunning (bool shouldRun)
-    {
-        std::lock_guard<std::recursive_mutex> lock (gate);
-        running = shouldRun;
-    }
+    void setRunning (bool shouldRun) { gate.setOpen (shouldRun); }
 
     juce::MidiInputCallback* const callback;
-    std::recursive_mutex gate;
-    bool running = false;
+    InputCallbackGate gate;
     std::atomic<bool> detached { false };
 };
 
@@ -360,9 +355,33 @@ void VirtualMidiBackend::waitUntilDelivered()
     queueChanged.wait (lock, [this] { return stopping || (queue.empty() && ! delivering); });
 }
 
+void VirtualMidiBackend::holdListing (Listing side)
+{
+    std::lock_guard<std::mutex> lock (portsLock);
+    auto& held = side == Listing::inputs ? heldInputs : heldOutputs;
+    if (held.has_value())
+        return;
+    juce::Array<juce::MidiDeviceInfo> listed;
+    if (side == Listing::inputs)
+        for (auto& e : inputs)
+            listed.add (e->info);
+    else
+        for (auto& e : outputs)
+            listed.add (e->info);
+    held = std::move (listed);
+}
+
+void VirtualMidiBackend::releaseListing (Listing side)
+{
+    std::lock_guard<std::mutex> lock (portsLock);
+    (side == Listing::inputs ? heldInputs : heldOutputs).reset();
+}
+
 juce::Array<juce::MidiDeviceInfo> VirtualMidiBackend::getAvailableInputs()
 {
     std::lock_guard<std::mutex> lock (portsLock);
+    if (heldInputs.has_value())
+        return *heldInputs;
     juce::Array<juce::MidiDeviceInfo> result;
     for (auto& e : inputs)
         result.add (e->info);
@@ -372,6 +391,8 @@ juce::Array<juce::MidiDeviceInfo> VirtualMidiBackend::getAvailableInputs()
 juce::Array<juce::MidiDeviceInfo> VirtualMidiBackend::getAvailableOutputs()
 {
     std::lock_guard<std::mutex> lock (portsLock);
+    if (heldOutputs.has_value())
+        return *heldOutputs;
     juce::Array<juce::MidiDeviceInfo> result;
     for (auto& e : outputs)
         result.add (e->info);

@@ -20,10 +20,7 @@
 // callbacks on the calling thread before it returns: deterministic tests) or
 // through one delivery thread of the backend (the callbacks run there, in the
 // order the messages were sent, as with a platform MIDI input thread).
-// Either way, once a host input's stop() has returned none of its callbacks
-// runs any more. stop() may be called from inside the port's own callback.
-// The callback must not wait for a thread that is itself calling stop() on
-// the same port.
+// Either way, host inputs start and stop as MidiInputPort says.
 
 #include <condition_variable>
 #include <deque>
@@ -31,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -89,6 +87,19 @@ public:
     int getNumOpenInputs (const juce::String& inputIdentifier) const;
     int getNumOpenOutputs (const juce::String& outputIdentifier) const;
 
+    // A platform may list a port's input and output in different scans. While
+    // one side's listing is held, getAvailableInputs (or getAvailableOutputs)
+    // keeps answering what it answered when the hold began, whatever is
+    // plugged or unplugged meanwhile; the ports themselves come and go at
+    // once. Releasing lists the ports as they are.
+    enum class Listing
+    {
+        inputs,
+        outputs
+    };
+    void holdListing (Listing side);
+    void releaseListing (Listing side);
+
     // Returns once every message handed to the delivery thread so far has been
     // delivered or dropped (at once with inline delivery, and when called on
     // the delivery thread itself).
@@ -125,6 +136,7 @@ private:
     std::vector<std::shared_ptr<InputEndpoint>> inputs;
     std::vector<std::shared_ptr<OutputEndpoint>> outputs;
     int64_t nextIdentifier = 1;
+    std::optional<juce::Array<juce::MidiDeviceInfo>> heldInputs, heldOutputs;
 
     std::mutex queueLock;
     std::condition_variable queueChanged;

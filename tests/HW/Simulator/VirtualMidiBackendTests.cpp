@@ -62,6 +62,37 @@ TEST (VirtualMidiBackend, ListsPortsUnderTheirNamesAndIdentifiersUntilRemoved)
     EXPECT_EQ (backend.addInput ("Zelo", in1), in1) << "a caller may replug under the old identifier";
 }
 
+TEST (VirtualMidiBackend, HeldListingKeepsItsAnswerWhileThePortsChange)
+{
+    using Listing = VirtualMidiBackend::Listing;
+    for (const auto held : { Listing::inputs, Listing::outputs })
+    {
+        SCOPED_TRACE (held == Listing::inputs ? "inputs held" : "outputs held");
+        VirtualMidiBackend backend;
+        const auto keptIn = backend.addInput ("Kept");
+        const auto keptOut = backend.addOutput ("Kept", {});
+        backend.holdListing (held);
+        backend.holdListing (held); // a second hold keeps the first answer
+        const auto newIn = backend.addInput ("New");
+        const auto newOut = backend.addOutput ("New", {});
+        backend.removePort (keptIn);
+        backend.removePort (keptOut);
+
+        const auto heldNames = std::vector<juce::String> { "Kept" };
+        const auto liveNames = std::vector<juce::String> { "New" };
+        EXPECT_EQ (namesOf (backend.getAvailableInputs()), held == Listing::inputs ? heldNames : liveNames);
+        EXPECT_EQ (namesOf (backend.getAvailableOutputs()), held == Listing::outputs ? heldNames : liveNames);
+        // The ports themselves came and went at once.
+        EXPECT_EQ (backend.openOutput (keptOut), nullptr);
+        EXPECT_NE (backend.openOutput (newOut), nullptr);
+
+        backend.releaseListing (held);
+        EXPECT_EQ (namesOf (backend.getAvailableInputs()), liveNames);
+        EXPECT_EQ (namesOf (backend.getAvailableOutputs()), liveNames);
+        EXPECT_FALSE (newIn.isEmpty());
+    }
+}
+
 TEST (VirtualMidiBackend, DeliversInlineOnlyBetweenStartAndStopWithNullSource)
 {
     VirtualMidiBackend backend;

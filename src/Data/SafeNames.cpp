@@ -1,0 +1,22 @@
+#include "Data/SafeNames.h"
+
+namespace Zelo::Vemo::Data
+{
+
+bool isSafeFileName (const std::string& name)
+{
+    if (name.find ('/') != std::string::npos || name.find ('\\') != std::string::npos)
+        return false;
+    if (name.find ("..") != std::string::npos)
+        return false;
+    if (! name.empty() && name.front() == '~')
+        return false;
+    return ! juce::File::isAbsolutePath (juce::String::fromUTF8 (name.data(), static_cast<int> (name.size())));
+}
+
+std::string fileDisplayName (const juce::File& file)
+{
+    return file.getFileNameWithoutExtension().toStdString();
+}
+
+} // namespace Zelo::Vemo::Data
