@@ -187,8 +187,8 @@ private:
     static ClipEvents makeClipList (int events, size_t longBytes);
     // Rebuilds the playback events from a copy of the recorded ones taken under
     // the lock and swaps them in (the lock is held on entry and on return, but
-    // not while building). Returns the spent list, for the caller to free once
-    // it has released the lock.
+    // not while building). Returns the spent list, for the caller to recycle
+    // once it has released the lock.
     [[nodiscard]] ClipEvents requantizeAndSwap (std::unique_lock<std::mutex>& lock);
     // Message thread, after the filter lock is released: keeps spent lists for reuse.
     void recycle (ClipEvents&& list) { sparePool.give (std::move (list)); }
