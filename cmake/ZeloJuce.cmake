@@ -55,7 +55,23 @@ target_compile_definitions(zelo_juce INTERFACE
 # The framework's own sources are not ours to warn about.
 target_compile_options(zelo_juce PRIVATE -w)
 
+# The framework's FLAC reader shifts negative samples left (defined in C++20
+# and by both compilers, undefined in C++17): every real FLAC file would stop
+# the undefined-behaviour sanitizer inside the framework.
+if(ZELO_SANITIZE MATCHES "undefined")
+    target_compile_options(zelo_juce PRIVATE -fno-sanitize=shift-base)
+endif()
+
 # Project-wide warnings for our own targets.
 function(zelo_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()
+
+# Copies the generated factory content ("resources" with Samples and Presets)
+# beside the target's executable after each build of it.
+function(zelo_stage_factory_content target)
+    add_dependencies(${target} zelo_factory_content)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E copy_directory ${ZELO_FACTORY_CONTENT_DIR} $<TARGET_FILE_DIR:${target}>/resources
+        VERBATIM)
 endfunction()

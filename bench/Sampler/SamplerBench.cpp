@@ -1,7 +1,8 @@
 // Cost of the sampler: per voice-sample and real-time factor by voice count,
-// block size and rate; the effect path with each effect on in turn; state
-// loading per MB of samples; and the same notes on the framework's own
-// SamplerVoice for comparison.
+// block size and rate (with one sample and the envelope only, and with a
+// factory-like patch set and modulation); the effect path with each effect on
+// in turn; state loading per MB of samples (wall time); and the same notes on
+// the framework's own SamplerVoice for comparison.
 //
 //     build/bench/Sampler/zelo_bench_sampler [--benchmark_filter=...]
 
@@ -33,6 +34,9 @@ struct Material
         tone48 = write ("tone48.wav", 48000.0, 2 * 48000, 2);
         for (int i = 0; i < 8; ++i)
             write ("load" + juce::String (i) + ".wav", 44100.0, 65536, 2); // 512 KiB of 32-bit float audio each
+        // Long enough for a patch's own loop (60000 + 70000 frames, 16384 of crossfade).
+        for (int i = 0; i < 8; ++i)
+            write ("voice" + juce::String (i) + ".wav", 48000.0, 4 * 48000, 2, 110.0 * (1.0 + 0.25 * i));
     }
 
     ~Material()
@@ -41,12 +45,12 @@ struct Material
         folder.deleteRecursively();
     }
 
-    juce::File write (const juce::String& name, double rate, int frames, int channels)
+    juce::File write (const juce::String& name, double rate, int frames, int channels, double frequency = 220.0)
     {
         juce::AudioBuffer<float> buffer (channels, frames);
         for (int c = 0; c < channels; ++c)
             for (int i = 0; i < frames; ++i)
-                buffer.setSample (c, i, 0.3f * (float) (std::fmod (220.0 * (c + 1) * i / rate, 1.0) * 2.0 - 1.0));
+                buffer.setSample (c, i, 0.3f * (float) (std::fmod (frequency * (c + 1) * i / rate, 1.0) * 2.0 - 1.0));
         const auto file = folder.getChildFile (name);
         juce::WavAudioFormat wav;
         auto stream = file.createOutputStream();
@@ -91,14 +95,40 @@ std::shared_ptr<Data::Sampler> makeSampler (double rate, bool effects)
     return sampler;
 }
 
+// Closer to a factory preset: eight patches with different samples and their
+// own default loop, two LFOs (cutoff and pitch) and velocity on the cutoff
+// besides the envelope on the gain.
+std::shared_ptr<Data::Sampler> makeFactoryLikeSampler (double rate, bool effects)
+{
+    material();
+    auto sampler = makeSampler (rate, effects);
+    sampler->patchList.remove (*sampler->patchList[0]);
+    for (int i = 0; i < 8; ++i)
+    {
+        Data::Patch::Ptr patch (new Data::Patch (0.0));
+        patch->setSample (Data::loadSample (("voice" + std::to_string (i) + ".wav"), 0.0));
+        patch->noteMin.setIntValue (i == 0 ? 0 : 40 + 4 * i);
+        patch->noteMax.setIntValue (i == 7 ? 127 : 43 + 4 * i);
+        patch->baseNote.setIntValue (41 + 4 * i);
+        sampler->patchList.add (patch);
+    }
+    using Data::CurveAndRange;
+    using Data::Voice;
+    sampler->addModulation (false, Voice::lfo1Source, Voice::filterCutoffDestination, { CurveAndRange::linear, -1000.0, 1000.0 }, -1);
+    sampler->addModulation (false, Voice::lfo2Source, Voice::pitchDestination, { CurveAndRange::linear, -10.0, 10.0 }, -1);
+    sampler->addModulation (false, Voice::velocitySource, Voice::filterCutoffDestination, { CurveAndRange::exponential, 0.0, 3000.0 }, -1);
+    sampler->prepare (rate);
+    return sampler;
+}
+
 // Holds `voices` notes (the seventeenth note, when asked for, keeps stealing:
 // one of seventeen notes is retriggered every block).
-void renderVoices (benchmark::State& state, bool effects)
+void renderVoices (benchmark::State& state, bool effects, bool factoryLike = false)
 {
     const int voices = (int) state.range (0);
     const int blockSize = (int) state.range (1);
     const double rate = (double) state.range (2);
-    auto sampler = makeSampler (rate, effects);
+    auto sampler = factoryLike ? makeFactoryLikeSampler (rate, effects) : makeSampler (rate, effects);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer start, steal, none;
@@ -129,8 +159,15 @@ void renderVoices (benchmark::State& state, bool effects)
                                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// One sample, one patch, the envelope on the gain only.
 void BM_SamplerVoices (benchmark::State& state) { renderVoices (state, false); }
+// The same with equaliser, reverb and delay.
 void BM_SamplerFull (benchmark::State& state) { renderVoices (state, true); }
+// The effect path of BM_SamplerFull with no voice sounding.
+void BM_SamplerFullIdle (benchmark::State& state) { renderVoices (state, true); }
+// Eight samples, the patches' own loops, LFOs and velocity modulating.
+void BM_SamplerFactoryLikeVoices (benchmark::State& state) { renderVoices (state, false, true); }
+void BM_SamplerFactoryLikeFull (benchmark::State& state) { renderVoices (state, true, true); }
 
 void voiceArguments (benchmark::internal::Benchmark* b)
 {
@@ -141,7 +178,10 @@ void voiceArguments (benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK (BM_SamplerVoices)->Apply (voiceArguments)->MinTime (0.1);
-BENCHMARK (BM_SamplerFull)->Args ({ 16, 256, 48000 })->Args ({ 0, 256, 48000 })->MinTime (0.5);
+BENCHMARK (BM_SamplerFull)->Args ({ 16, 256, 48000 })->MinTime (0.5);
+BENCHMARK (BM_SamplerFullIdle)->Args ({ 0, 256, 48000 })->MinTime (0.5);
+BENCHMARK (BM_SamplerFactoryLikeVoices)->Args ({ 16, 256, 48000 })->MinTime (0.5);
+BENCHMARK (BM_SamplerFactoryLikeFull)->Args ({ 16, 256, 48000 })->MinTime (0.5);
 
 // A sampler with its default settings (reverb and delay enabled, sends at 0)
 // and no note.
@@ -179,17 +219,20 @@ void BM_SamplerEffectPath (benchmark::State& state)
 
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer none;
-    juce::Random random (3);
     for (int i = 0; i < 200; ++i) // lets the convolution install its response
     {
         sampler->render (buffer, none, 256);
         juce::Thread::sleep (state.range (0) == 3 ? 2 : 0);
     }
+    // The input, made once: only a copy of it is in the timed loop.
+    juce::AudioBuffer<float> input (2, 256);
+    juce::Random random (3);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 256; ++i)
+            input.setSample (c, i, random.nextFloat() * 0.2f - 0.1f);
     for (auto _ : state)
     {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 256; ++i)
-                buffer.setSample (c, i, random.nextFloat() * 0.2f - 0.1f);
+        buffer.makeCopyOf (input, true);
         sampler->render (buffer, none, 256);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
@@ -220,7 +263,8 @@ void BM_StateLoad (benchmark::State& state)
     state.counters["per_MB"] = benchmark::Counter ((double) state.iterations() * megabytes, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel (state.range (0) == 44100 ? "at the files' rate" : "converted to 48 kHz");
 }
-BENCHMARK (BM_StateLoad)->Arg (44100)->Arg (48000)->Unit (benchmark::kMillisecond)->MinTime (0.5);
+// Wall time: the caller waits for whatever the load does on other threads too.
+BENCHMARK (BM_StateLoad)->Arg (44100)->Arg (48000)->Unit (benchmark::kMillisecond)->MinTime (0.5)->UseRealTime();
 
 // Note-offs and note-ons of `voices` notes.
 juce::MidiBuffer retrigger (int voices)

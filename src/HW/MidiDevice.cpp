@@ -1,5 +1,6 @@
 #include "HW/MidiDevice.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "HW/SysExCodec.h"
@@ -83,8 +84,11 @@ bool MidiDevice::waitFor (const std::function<bool()>& mustGoOn)
 
     if (timeout > 0.0)
     {
+        // A limit beyond a day (up to +inf) waits a day: the conversion to the
+        // clock's nanoseconds and the deadline both stay inside their range.
+        constexpr double longestWaitMs = 24.0 * 60.0 * 60.0 * 1000.0;
         const auto limit = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
-            std::chrono::duration<double, std::milli> (timeout));
+            std::chrono::duration<double, std::milli> (std::min (timeout, longestWaitMs)));
         if (! replyChanged.wait_until (lock, std::chrono::steady_clock::now() + limit, finished))
             return false;
     }

@@ -48,7 +48,8 @@ public:
     const std::string& getPortName() const { return portName; }
 
     // The limit of each single wait, in milliseconds; 0 or below waits without
-    // limit. Set it before every command or request.
+    // limit, and a limit over a day waits a day. Set it before every command
+    // or request.
     void setTimeout (double milliseconds) { timeout = milliseconds; }
     double getTimeout() const { return timeout; }
 

@@ -81,7 +81,9 @@ FirmwareVersion ZeloUpdater::readFirmwareVersion()
     const auto number = readNumber (0);
     const auto patch = readNumber (1);
     const auto model = getBoardModel();
-    if (! ok || number == 0 || patch == 0)
+    // Version numbers are positive: a negative get00 or get01 (-101 and -1
+    // decode to the marks of an unknown version) is no version either.
+    if (! ok || number <= 0 || patch <= 0)
     {
         ok = false;
         return FirmwareVersion::unknown();

@@ -38,7 +38,8 @@ public:
     // The 4-byte answer to "getNN", little-endian.
     int32_t readNumber (int index);
     // major = get00 div 100, minor = get00 mod 100, patch = get01, in the
-    // generation of the board's model; all -1 (and not ok) when a number is 0.
+    // generation of the board's model; all -1 (and not ok) when a number is 0
+    // or negative.
     FirmwareVersion readFirmwareVersion();
     // cmd01: the board restarts into its loader.
     void requestUpdateMode();

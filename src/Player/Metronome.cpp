@@ -138,18 +138,42 @@ SongPosition Metronome::getPosition() const
     return toSongPosition (position, beatsPerBar, subdivisions);
 }
 
+void Metronome::beginBlock (int numSamples)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    advanceLocked (numSamples);
+    begunBlockSamples = numSamples;
+}
+
 void Metronome::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const std::lock_guard<std::mutex> guard (lock);
     buffer.clear();
 
     const auto numSamples = buffer.getNumSamples();
+    // Advanced already when the owner began the block; standing alone, the
+    // metronome advances itself here.
+    if (begunBlockSamples != numSamples)
+        advanceLocked (numSamples);
+    begunBlockSamples = -1;
+
+    if (clickSamplesLeft > 0)
+        renderClick (buffer, juce::jmax (0, clickStartIndex));
+    clickStartIndex = 0;
+}
+
+void Metronome::advanceLocked (int numSamples)
+{
     const double micros = microsecondsPerBeat (tempo);
     const double old = position;
     position = old + samplesToBeats (numSamples, sampleRate, micros);
+    clickStartIndex = 0;
 
     if (! playing && ! recording)
+    {
+        clickSamplesLeft = 0;
         return;
+    }
 
     const auto songPosition = toSongPosition (position, beatsPerBar, subdivisions);
 
@@ -157,7 +181,6 @@ void Metronome::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     {
         const auto oldBeat = (int32_t) std::floor (old);
         const auto newBeat = (int32_t) std::floor (position);
-        int firstIndex = 0;
 
         if (restartPending || oldBeat != newBeat)
         {
@@ -165,10 +188,12 @@ void Metronome::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
             clickFrequency = beatInBar == 0 ? accentFrequency : beatFrequency;
             clickSamplesLeft = (int32_t) std::floor (sampleRate * clickMilliseconds / 1000.0);
             clickPhase = 0;
-            firstIndex = (int) std::floor (micros * ((double) newBeat - old) * sampleRate / 1000000.0);
+            clickStartIndex = (int) std::floor (micros * ((double) newBeat - old) * sampleRate / 1000000.0);
         }
-
-        renderClick (buffer, juce::jmax (0, firstIndex));
+    }
+    else
+    {
+        clickSamplesLeft = 0;
     }
     restartPending = false;
 

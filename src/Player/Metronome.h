@@ -58,12 +58,19 @@ public:
     bool getRecordState (double& position, double& recordStart) const;
     SongPosition getPosition() const;
 
+    // Advances the transport by one block before any node of the block runs,
+    // so every track filter of the block sees the same, already advanced
+    // transport whatever order the graph runs its nodes in. The following
+    // processBlock of the same length only renders the click.
+    void beginBlock (int numSamples);
+
     // juce::AudioProcessor
     const juce::String getName() const override { return "Metronome"; }
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
 private:
+    void advanceLocked (int numSamples);
     void renderClick (juce::AudioBuffer<float>& buffer, int firstIndex);
 
     IMetronomeDelegate* const delegate;
@@ -75,6 +82,8 @@ private:
     float clickFrequency = 0.0f;
     int32_t clickSamplesLeft = 0;
     int32_t clickPhase = 0;
+    int clickStartIndex = 0;
+    int begunBlockSamples = -1;  // length of a block begun by the owner, -1: none
     bool playing = false;
     bool recording = false;
     bool restartPending = false;

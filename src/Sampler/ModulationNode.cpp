@@ -47,12 +47,15 @@ void NodeInput::update() noexcept
 
     previousValue = value;
 
-    // Recomputed whenever one source is new; the others contribute their
-    // current values, so that a constant (velocity, a controller) keeps
-    // counting while an envelope or LFO moves the same input.
-    bool anyUpdated = false;
+    // Recomputed whenever one source (or the base, or the set of connections)
+    // is new; the others contribute their current values, so that a constant
+    // (velocity, a controller) keeps counting while an envelope or LFO moves
+    // the same input or the parameter under it is set.
+    bool anyUpdated = baseChanged;
+    baseChanged = false;
     for (const auto& connection : connections)
-        anyUpdated = anyUpdated || connection->source->updated;
+        anyUpdated = anyUpdated || connection->source->updated
+                     || (connection->subModSource != nullptr && connection->subModSource->updated);
 
     if (! anyUpdated)
         return;
@@ -62,11 +65,21 @@ void NodeInput::update() noexcept
 
     for (const auto& connection : connections)
     {
-        double c = mapCurve ({ connection->curve, connection->rangeMin, connection->rangeMax },
-                             connection->source->normalisedValue());
-        if (connection->subModSource != nullptr)
-            c *= connection->subModSource->normalisedValue();
+        // A source that did not move gives what it gave last time (its
+        // curve can cost a power).
+        const bool moved = connection->source->updated
+                           || (connection->subModSource != nullptr && connection->subModSource->updated);
+        if (moved || ! connection->hasContribution)
+        {
+            double c = mapCurve ({ connection->curve, connection->rangeMin, connection->rangeMax },
+                                 connection->source->normalisedValue());
+            if (connection->subModSource != nullptr)
+                c *= connection->subModSource->normalisedValue();
+            connection->contribution = c;
+            connection->hasContribution = true;
+        }
 
+        const double c = connection->contribution;
         accumulator = multiplying ? accumulator * c : accumulator + c;
     }
 
@@ -267,6 +280,14 @@ void LFONode::process()
     auto& rate = inputs[0];
     if (rate.value != rate.previousValue)
         setIncrement (rate.value);
+
+    // Nothing reads an LFO without consumers: only its phase moves on (its
+    // output is brought up to date at its first evaluation with a consumer).
+    if (consumers.empty())
+    {
+        advance();
+        return;
+    }
 
     const double p = (double) tableSize * phase;
     const auto i = (std::uint32_t) p;

@@ -45,6 +45,10 @@ struct ModulationConnection
     double rangeMin = 0.0;
     double rangeMax = 1.0;
     NodeOutput* subModSource = nullptr;
+
+    // The contribution last computed, reused while neither source moved.
+    double contribution = 0.0;
+    bool hasContribution = false;
 };
 
 struct NodeOutput
@@ -81,6 +85,19 @@ struct NodeInput
             baseValue = x;
     }
 
+    // A new base (a parameter was set) under whatever connections there are:
+    // an unconnected input takes it at once, a connected one at its next
+    // update, with every connection's current contribution on top, moving or
+    // not.
+    void setBase (double x) noexcept
+    {
+        baseValue = x;
+        if (connections.empty())
+            value = x;
+        else
+            baseChanged = true;
+    }
+
     // Recomputes the value from the base and the connections. A sum or product
     // that is not finite is not taken: the input keeps its last finite value.
     void update() noexcept;
@@ -91,6 +108,7 @@ struct NodeInput
     double value = 0.0;
     double previousValue = 0.0;
     double baseValue = 0.0;
+    bool baseChanged = false; // the base or the connections changed since the last update
     std::vector<std::unique_ptr<ModulationConnection>> connections;
 };
 

@@ -38,7 +38,62 @@ bool Patch::appliesToVelocity (float velocity) const
 
 void Patch::setSample (std::shared_ptr<Sample> newSample)
 {
-    sample = std::move (newSample);
+    retiredSamples.reserve (retiredSamples.size() + 1);
+    {
+        const juce::SpinLock::ScopedLockType guard (sampleLock);
+        std::swap (sample, newSample);
+        if (newSample != nullptr)
+            retiredSamples.push_back (std::move (newSample));
+    }
+    freeUnusedRetiredSamples();
+}
+
+void Patch::freeUnusedRetiredSamples()
+{
+    if (retiredSamples.empty())
+        return;
+
+    std::vector<std::shared_ptr<Sample>> unused;
+    unused.reserve (retiredSamples.size());
+    {
+        // Voices copy and drop their references under this lock: a count of
+        // one seen here stays one, and the voices' last reads of the audio
+        // happen before it is freed.
+        const juce::SpinLock::ScopedLockType guard (sampleLock);
+        for (auto i = retiredSamples.size(); i-- > 0;)
+            if (retiredSamples[i].use_count() == 1)
+            {
+                unused.push_back (std::move (retiredSamples[i]));
+                retiredSamples.erase (retiredSamples.begin() + (std::ptrdiff_t) i);
+            }
+    }
+    // Freed here, outside the lock.
+}
+
+std::shared_ptr<Sample> Patch::getSample() const
+{
+    const juce::SpinLock::ScopedLockType guard (sampleLock);
+    return sample;
+}
+
+std::shared_ptr<Sample> Patch::acquireSample() const noexcept
+{
+    const juce::SpinLock::ScopedLockType guard (sampleLock);
+    return sample;
+}
+
+void Patch::releaseSample (std::shared_ptr<Sample>& held) const noexcept
+{
+    // The Patch or its retired list still holds the Sample: this drops a
+    // count, it frees nothing.
+    const juce::SpinLock::ScopedLockType guard (sampleLock);
+    held.reset();
+}
+
+bool Patch::hasSample() const noexcept
+{
+    const juce::SpinLock::ScopedLockType guard (sampleLock);
+    return sample != nullptr;
 }
 
 void Patch::setSampleRate (double rate)

@@ -1,5 +1,8 @@
 #include "Sampler/Processor.h"
 
+#include <utility>
+
+#include "Sampler/BackgroundRelease.h"
 #include "ZeLib/ChunkEnvelope.h"
 #include "ZeLib/JsonReader.h"
 #include "ZeLib/Log.h"
@@ -20,9 +23,15 @@ Processor::~Processor()
 
 void Processor::prepareToPlay (double sampleRate, int blockSize)
 {
+    // Under the state lock: a load in progress finishes first and this then
+    // prepares its Sampler, or the load starts after and reads this rate.
+    // Either way the Sampler that sounds is prepared for the device's rate.
+    const std::lock_guard<std::mutex> guard (stateMutex);
+    deviceRate = sampleRate;
+
     // The voices render in stereo; a mono output is mixed down from here.
     monoScratch.setSize (2, juce::jmax (blockSize, 256), false, true, false);
-    if (auto sampler = instance->sampler)
+    if (auto* sampler = instance->sampler.get())
         sampler->prepare (sampleRate);
 }
 
@@ -68,6 +77,16 @@ void Processor::getStateInformation (juce::MemoryBlock& destination)
 
 void Processor::setStateInformation (const void* data, int sizeInBytes)
 {
+    std::shared_ptr<Data::Sampler> replaced;
+    loadState (data, sizeInBytes, replaced);
+
+    // The replaced Sampler stops its convolution's loader thread as it goes,
+    // which takes tens of milliseconds: not on the caller's time.
+    Data::releaseInBackground (std::move (replaced));
+}
+
+void Processor::loadState (const void* data, int sizeInBytes, std::shared_ptr<Data::Sampler>& replaced)
+{
     const std::lock_guard<std::mutex> guard (stateMutex);
 
     auto fresh = std::make_shared<Data::Sampler>();
@@ -87,8 +106,10 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
         return;
     }
 
-    fresh->prepare (getSampleRate());
-    instance->sampler = std::move (fresh);
+    // The rate of the last prepareToPlay; before the first, what the host
+    // declared.
+    fresh->prepare (deviceRate > 0.0 ? deviceRate : getSampleRate());
+    replaced = std::exchange (instance->sampler, std::move (fresh));
     instance->samplerChanged();
 }
 

@@ -4,6 +4,9 @@
 // current Sampler and loads a new sound by building a complete new Sampler
 // from saved state and swapping it in; the audio thread only tries the state
 // lock, so it never waits on a load and never sees a half-built Sampler.
+// prepareToPlay takes the state lock too (it waits for a load in progress),
+// so a rate change and a load never cross. The replaced Sampler is freed on a
+// background thread.
 
 #include <memory>
 #include <mutex>
@@ -51,9 +54,14 @@ public:
     std::shared_ptr<Data::Sampler> getSampler() const { return instance->sampler; }
 
 private:
+    // Builds and swaps in the new Sampler under the state lock; the one it
+    // replaces is handed back to be freed outside.
+    void loadState (const void* data, int sizeInBytes, std::shared_ptr<Data::Sampler>& replaced);
+
     std::shared_ptr<Data::Instance> instance;
     std::mutex stateMutex;
-    juce::AudioBuffer<float> monoScratch; // audio thread only
+    double deviceRate = 0.0; // the last prepareToPlay's rate, under stateMutex
+    juce::AudioBuffer<float> monoScratch; // written under stateMutex, read by the audio thread holding it
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };

@@ -3,26 +3,12 @@
 #include <cmath>
 #include <new>
 
+#include "Sampler/AudioFileCheck.h"
 #include "Sampler/SampleLoader.h"
 #include "ZeLib/Log.h"
 
 namespace Zelo::Sampler::Data
 {
-
-namespace
-{
-// A header that claims more audio data than an uncompressed file can hold is
-// broken; reading it would allocate for frames that are not there.
-bool claimsMoreThanFileHolds (const juce::AudioFormatReader& reader, const juce::File& file)
-{
-    const auto format = reader.getFormatName();
-    if (! (format.startsWithIgnoreCase ("WAV") || format.startsWithIgnoreCase ("AIFF")))
-        return false;
-
-    const auto bytesPerFrame = juce::int64 (reader.numChannels) * juce::jmax (1, (int) reader.bitsPerSample / 8);
-    return reader.lengthInSamples > (file.getSize() / juce::jmax<juce::int64> (1, bytesPerFrame)) + 1;
-}
-} // namespace
 
 Sample::Sample (SampleLoader& loader, const juce::File& sourceFile, double rate) : file (sourceFile)
 {
@@ -35,9 +21,16 @@ Sample::LoadResult Sample::load (juce::AudioFormatManager& formatManager, double
         return LoadResult::unchanged;
 
     refusedAsTooLarge = false;
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    auto checked = openCheckedAudioReader (formatManager, file, { maxChannels, maxTotalSamples, maxSamplesPerFileByte });
 
-    if (reader == nullptr || reader->sampleRate <= 0.0 || reader->lengthInSamples <= 0 || reader->numChannels < 1)
+    if (checked.verdict == AudioFileVerdict::refused)
+    {
+        refusedAsTooLarge = true;
+        return LoadResult::tooLarge;
+    }
+
+    auto& reader = checked.reader;
+    if (reader == nullptr)
     {
         ZeLib::logLine ("Couldn't read sample");
         return LoadResult::unreadable;
@@ -49,10 +42,9 @@ Sample::LoadResult Sample::load (juce::AudioFormatManager& formatManager, double
     const bool convert = ! (targetRate <= 0.0 || targetRate == rate);
     const double convertedLength = convert ? std::floor ((double) length * targetRate / rate) : (double) length;
 
-    if (channels > maxChannels
-        || length > maxTotalSamples / channels
-        || convertedLength > (double) (maxTotalSamples / channels)
-        || claimsMoreThanFileHolds (*reader, file))
+    const double fileBytes = (double) juce::jmax<juce::int64> (1, file.getSize());
+    if (convertedLength > (double) (maxTotalSamples / channels)
+        || convertedLength * channels > fileBytes * (double) maxSamplesPerFileByte)
     {
         refusedAsTooLarge = true;
         return LoadResult::tooLarge;

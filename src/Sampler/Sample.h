@@ -19,7 +19,8 @@ public:
         loaded,      // the buffer holds the file at the asked rate
         unchanged,   // the buffer already held what was asked for
         unreadable,  // no reader, or an empty file: "Couldn't read sample"
-        tooLarge     // the file claims more audio than can sensibly be held
+        tooLarge     // refused: the file claims more audio than can sensibly be held,
+                     // or its header cannot be trusted (see AudioFileCheck.h)
     };
 
     // Largest amount of audio one Sample may hold (channels x frames, after
@@ -27,13 +28,18 @@ public:
     // claims more is refused before anything is allocated for it.
     static constexpr juce::int64 maxTotalSamples = juce::int64 (1) << 27;
     static constexpr int maxChannels = 32;
+    // Most audio one byte of file may become (channels x frames, after
+    // conversion): a 16-bit WAV gives half a sample per byte, silence in a
+    // compressed file a few hundred; only a lying header or an absurd rate
+    // gives more.
+    static constexpr juce::int64 maxSamplesPerFileByte = 2048;
 
     Sample (SampleLoader& loader, const juce::File& sourceFile, double rate);
 
     LoadResult load (juce::AudioFormatManager& formatManager, double targetRate);
     bool isEmpty() const noexcept { return fileSampleRate <= 0.0; }
 
-    // Whether the last load was refused for its size (the Sample stays as it was).
+    // Whether the last load was refused for its size or its header (the Sample stays as it was).
     bool wasRefusedAsTooLarge() const noexcept { return refusedAsTooLarge; }
 
     juce::AudioBuffer<float> buffer;

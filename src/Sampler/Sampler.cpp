@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Sampler/ImpulseFile.h"
+#include "Sampler/VoiceLanes.h"
 #include "ZeLib/Log.h"
 
 namespace Zelo::Sampler::Data
@@ -51,6 +53,11 @@ Sampler::Sampler()
     globalGraph.addSource (globalCc12, globalCc12Source);
     globalGraph.addSource (globalCc13, globalCc13Source);
     globalGraph.sort();
+
+    // MIDI events take effect at their own sample, not pulled forward to the
+    // start of a 32-sample sub-block: where the host cuts its blocks then
+    // changes nothing in the output.
+    setMinimumRenderingSubdivisionSize (1, false);
 
     connectPatchList();
     createVoices();
@@ -113,19 +120,50 @@ void Sampler::connectPatchList()
 
 void Sampler::onPatchAdded (Patch& patch)
 {
-    const juce::ScopedLock synthesiserLock (lock);
-    addSound (&patch);
+    {
+        const juce::ScopedLock synthesiserLock (lock);
+        addSound (&patch);
+    }
+    freeUnusedRetiredPatches();
 }
 
 void Sampler::onPatchRemoved (Patch& patch)
 {
-    int found = -1;
-    const juce::ScopedLock synthesiserLock (lock);
-    for (int i = 0; i < getNumSounds(); ++i)
-        if (getSound (i).get() == &patch)
-            found = i;
-    if (found >= 0)
-        removeSound (found);
+    {
+        int found = -1;
+        const juce::ScopedLock synthesiserLock (lock);
+        for (int i = 0; i < getNumSounds(); ++i)
+            if (getSound (i).get() == &patch)
+                found = i;
+        if (found >= 0)
+        {
+            // Voices may still play it; the last of them must not free it
+            // (and its Sample) on the audio thread.
+            retiredPatches.add (&patch);
+            removeSound (found);
+        }
+    }
+    freeUnusedRetiredPatches();
+}
+
+void Sampler::freeUnusedRetiredPatches()
+{
+    // A removed Patch can gain no new reference: once only this list holds
+    // it, no voice does.
+    juce::ReferenceCountedArray<Patch> unused;
+    {
+        const juce::ScopedLock synthesiserLock (lock);
+        for (int i = retiredPatches.size(); --i >= 0;)
+        {
+            auto* patch = retiredPatches.getObjectPointer (i);
+            if (patch != nullptr && patch->getReferenceCount() == 1)
+            {
+                unused.add (patch);
+                retiredPatches.remove (i);
+            }
+        }
+    }
+    // Freed here, outside the synthesiser lock.
 }
 
 Voice* Sampler::getSamplerVoice (int index)
@@ -238,6 +276,48 @@ void Sampler::render (juce::AudioBuffer<float>& output, const juce::MidiBuffer& 
     renderNextBlock (output, midi, 0, numSamples);
     effects.process (output, 0, numSamples, [this] (EffectSettings& settings, EffectDestinations& destinations)
                      { fillEffectSlice (settings, destinations); });
+}
+
+void Sampler::renderVoices (juce::AudioBuffer<float>& output, int startSample, int numSamples)
+{
+    if (output.getNumChannels() < 2 || numSamples <= 0 || voices.size() > voiceCount)
+    {
+        juce::Synthesiser::renderVoices (output, startSample, numSamples);
+        return;
+    }
+
+    // Each voice's lock is held for the whole call, as a voice's own
+    // renderNextBlock holds it for its block.
+    std::array<std::unique_lock<std::mutex>, voiceCount> voiceLocks;
+    for (int i = 0; i < voices.size(); ++i)
+        voiceLocks[(size_t) i] = std::unique_lock<std::mutex> (static_cast<Voice*> (voices.getUnchecked (i))->lock);
+
+    // The voices are created together and always render the same chunks, so
+    // their slices start on the same samples.
+    auto* outLeft = output.getWritePointer (0);
+    auto* outRight = output.getWritePointer (1);
+    auto* first = static_cast<Voice*> (voices.getFirst());
+    while (numSamples > 0 && first != nullptr)
+    {
+        const int n = first->chunkLength (numSamples);
+        int heard = 0;
+        for (auto* v : voices)
+        {
+            auto* voice = static_cast<Voice*> (v);
+            if (voice->canRender() && voice->sourceChunk (n))
+                heardVoices[(size_t) heard++] = voice;
+        }
+
+        filterVoices (heardVoices.data(), heard, n);
+        for (int i = 0; i < heard; ++i)
+            heardVoices[(size_t) i]->mixChunk (outLeft + startSample, outRight + startSample, n);
+        for (auto* v : voices)
+            if (static_cast<Voice*> (v)->canRender())
+                static_cast<Voice*> (v)->endChunk (n);
+
+        startSample += n;
+        numSamples -= n;
+    }
 }
 
 void Sampler::fillEffectSlice (EffectSettings& settings, EffectDestinations& destinations) noexcept
@@ -387,15 +467,24 @@ bool Sampler::addModulation (bool global, int source, int destination, const Cur
 
 void Sampler::setConvolutionFile (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    auto read = readImpulseFile (file);
+    const auto path = file.getFullPathName().toStdString();
+    switch (read.result)
     {
-        convolutionFile = juce::File();
-        effects.setUnitImpulse();
-    }
-    else
-    {
-        convolutionFile = file;
-        effects.setImpulseResponse (file);
+        case ImpulseFile::Result::loaded:
+            if (read.wasCut)
+                ZeLib::log ("Impulse response {} is cut to its first {} s", path, ImpulseFile::maxSeconds);
+            convolutionFile = file;
+            effects.setImpulseResponse (std::move (read.impulse), read.sampleRate);
+            break;
+        case ImpulseFile::Result::unreadable:
+        case ImpulseFile::Result::refused:
+            ZeLib::log ("Impulse response {} was not loaded", path);
+            [[fallthrough]];
+        case ImpulseFile::Result::missing:
+            convolutionFile = juce::File();
+            effects.setUnitImpulse();
+            break;
     }
     convolutionChanged();
 }

@@ -134,12 +134,20 @@ public:
     // The parameters in member order (the state reader and the tests walk them).
     std::array<ZeLib::Parameter*, 30> parameters() noexcept;
 
+protected:
+    // Renders every voice in step, chunk by chunk up to the voices' common
+    // slice boundary, filtering the heard ones four at a time. Audio thread,
+    // under the synthesiser lock.
+    void renderVoices (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
+    using juce::Synthesiser::renderVoices;
+
 private:
     void createVoices();
     void connectPatchList();
     void onParameterChanged (ZeLib::Parameter* parameter);
     void onPatchAdded (Patch& patch);
     void onPatchRemoved (Patch& patch);
+    void freeUnusedRetiredPatches();
     void setGlobalDestination (Node& node, double value);
 
     // The effect settings and global destination values for the slice that
@@ -147,6 +155,10 @@ private:
     void fillEffectSlice (EffectSettings& settings, EffectDestinations& destinations) noexcept;
 
     std::array<nod::scoped_connection, 2> patchConnections;
+    std::array<Voice*, voiceCount> heardVoices {}; // audio thread: the voices heard in the current chunk
+    // Patches taken out of the sound list, kept until no voice holds them
+    // (setting thread, under the synthesiser lock).
+    juce::ReferenceCountedArray<Patch> retiredPatches;
     double preparedRate = 0.0;
 
     // The enable switches as last seen by onParameterChanged (setting thread),

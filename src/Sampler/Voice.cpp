@@ -100,12 +100,12 @@ void Voice::startNote (int note, float noteVelocity, juce::SynthesiserSound* sou
     const std::lock_guard<std::mutex> guard (lock);
 
     auto* patch = dynamic_cast<Patch*> (sound);
-    if (patch == nullptr || patch->getSample() == nullptr)
+    if (patch == nullptr || ! patch->hasSample())
     {
         // Nothing to play: the voice stays free of sound (the framework's
         // record of the note is cleared by its note-off).
         pendingPatch = nullptr;
-        currentPatch = nullptr;
+        dropCurrentPatch();
         transition = none;
         playMode = idle;
         return;
@@ -215,8 +215,10 @@ void Voice::setLfoRate (int index, double rate)
 void Voice::setFilter (double cutoff, double resonance)
 {
     const std::lock_guard<std::mutex> guard (lock);
-    cutoffTarget.inputs[0].setValue (cutoff, true);
-    resonanceTarget.inputs[0].setValue (resonance, true);
+    // The modulation on top of the parameters stays: a controller that holds
+    // still keeps counting under the new cutoff.
+    cutoffTarget.inputs[0].setBase (cutoff);
+    resonanceTarget.inputs[0].setBase (resonance);
 }
 
 bool Voice::addModulation (int sourceId, int destinationId, const CurveAndRange& mapping, int subModSourceId)
@@ -244,6 +246,7 @@ void Voice::startPendingNote()
 {
     currentPatch = std::move (pendingPatch);
     pendingPatch = nullptr;
+    currentSample = currentPatch->acquireSample();
     transition = none;
     position = 0.0;
     crossfading = false;
@@ -258,7 +261,7 @@ void Voice::endCurrentNote()
 {
     playMode = idle;
     envelope.envelope.reset();
-    currentPatch = nullptr;
+    dropCurrentPatch();
     crossfading = false;
     if (transition != none && pendingPatch == nullptr)
         transition = none;
@@ -266,6 +269,14 @@ void Voice::endCurrentNote()
     // The framework's record belongs to a waiting note when there is one.
     if (pendingPatch == nullptr)
         clearCurrentNote();
+}
+
+void Voice::dropCurrentPatch() noexcept
+{
+    if (currentPatch != nullptr)
+        currentPatch->releaseSample (currentSample);
+    currentSample.reset(); // already empty: a Sample is only ever held with its Patch
+    currentPatch = nullptr;
 }
 
 void Voice::catchUpLfos() noexcept
@@ -279,28 +290,29 @@ void Voice::startSlice()
 {
     samplesLeftInSlice = sliceLength;
 
+    // Snapped here, at slice boundaries only, so that the output does not
+    // depend on how the host cuts its blocks.
+    filter.snapToZero();
+    if (! isSounding() && filter.isAtRest())
+        silent = true; // nothing plays and the filter holds nothing: the output is exactly zero
+
     // A free voice whose filter tail has died out does not evaluate its graph:
-    // nothing of it is heard. Its LFOs keep running, and the graph is brought
-    // up to date once before the next note starts.
+    // nothing of it is heard. Its LFO phases are owed the slices it sleeps
+    // through and catch up in one step when it wakes.
     const bool dormant = currentPatch == nullptr && pendingPatch == nullptr && transition == none && silent;
     if (dormant)
     {
         ++lfoSlicesOwed;
-        graphIsCurrent = false;
         sliceStartGain = sliceEndGain = 0.0;
         return;
     }
-    if (! graphIsCurrent)
-    {
-        catchUpLfos();
-        graph.process();
-        graphIsCurrent = true;
-    }
+    catchUpLfos();
 
     const bool fadeEnded = transition == fading;
     if (fadeEnded)
         transition = none;
 
+    bool noteStarted = false;
     if (pendingPatch != nullptr)
     {
         if (transition == waiting && isSounding())
@@ -310,6 +322,7 @@ void Voice::startSlice()
             if (currentPatch != nullptr)
                 endCurrentNote();
             startPendingNote();
+            noteStarted = true;
         }
     }
     else if (fadeEnded && currentPatch != nullptr)
@@ -323,6 +336,7 @@ void Voice::startSlice()
         transition = isSounding() ? fading : none;
     }
 
+    // The one evaluation of this slice; everything below reads its results.
     graph.process();
 
     double gain = gainTarget.inputs[0].value;
@@ -332,10 +346,20 @@ void Voice::startSlice()
     sliceStartGain = sliceEndGain;
     sliceEndGain = gain;
 
-    const auto& cutoff = cutoffTarget.inputs[0];
-    const auto& resonance = resonanceTarget.inputs[0];
-    if (cutoff.value != cutoff.previousValue || resonance.value != resonance.previousValue)
-        updateFilter();
+    // The playback speed glides over the slice from the last slice's speed; a
+    // new note starts at its own speed.
+    const double cents = pitchTarget.inputs[0].value;
+    const double limitedCents = juce::jlimit (-maxPitchCents, maxPitchCents, std::isfinite (cents) ? cents : 0.0);
+    if (limitedCents != pitchCentsUsed)
+    {
+        pitchCentsUsed = limitedCents;
+        pitchFactor = std::pow (2.0, limitedCents / 1200.0);
+    }
+    const auto ratio = (float) (pitchFactor * pitchRatio);
+    sliceStartRatio = noteStarted ? ratio : sliceEndRatio;
+    sliceEndRatio = ratio;
+
+    updateFilter();
 }
 
 void Voice::updateFilter()
@@ -359,7 +383,7 @@ void Voice::updateFilter()
     filterParameters->h = (float) (1.0 / (1.0 + r2 * g + g * g));
 }
 
-bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioIncrement)
+bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioIncrement, int firstIndex)
 {
     auto* left = renderBuffer.getWritePointer (0);
     auto* right = renderBuffer.getWritePointer (1);
@@ -396,11 +420,46 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
     const bool hasZones = half > 0.0;
 
     double pos = position;
-    float r = ratio;
     int i = 0;
+    const double lastFrame = (double) lastIndex;
+    const bool wraps = looping && loopLength > 0.0;
 
-    for (; i < n && pos < (double) frames; ++i)
+    while (i < n && pos < (double) frames)
     {
+        // Most frames lie outside both crossfade zones, away from the ends:
+        // they are read in a tight loop, with exactly the arithmetic of the
+        // frame-by-frame loop below.
+        double plainUntil = lastFrame;
+        bool plain = pos > 0.0;
+        if (hasZones)
+        {
+            if (pos < loopStart)
+                plainUntil = std::min (plainUntil, loopStart);
+            else if (pos >= headEnd && pos <= tailStart)
+                plainUntil = std::min (plainUntil, std::nextafter (tailStart, loopEnd)); // the tail zone starts above tailStart
+            else if (pos < loopEnd)
+                plain = false;
+        }
+        if (plain && pos < plainUntil)
+        {
+            crossfading = false;
+            while (i < n && pos < plainUntil)
+            {
+                const auto index = (int) pos;
+                const auto fraction = (float) (pos - (double) index);
+                left[i] = source0[index] + (source0[index + 1] - source0[index]) * fraction;
+                right[i] = source1[index] + (source1[index + 1] - source1[index]) * fraction;
+                pos += ratio + ratioIncrement * (float) (firstIndex + i);
+                ++i;
+                if (wraps && pos >= loopEnd)
+                {
+                    pos = pos - loopEnd + loopStart;
+                    break;
+                }
+            }
+            continue;
+        }
+
         double fade = 0.0;
         double partner = 0.0;
 
@@ -442,10 +501,10 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
         left[i] = l;
         right[i] = rr;
 
-        pos += r;
+        pos += ratio + ratioIncrement * (float) (firstIndex + i);
         if ((crossfading || looping) && pos >= loopEnd && loopLength > 0.0)
             pos = pos - loopEnd + loopStart;
-        r += ratioIncrement;
+        ++i;
     }
 
     for (int k = i; k < n; ++k)
@@ -484,11 +543,87 @@ void Voice::StereoFilter::process (float* left, float* right, int n, const Filte
     s2[1] = b2;
 }
 
+bool Voice::StereoFilter::isAtRest() const noexcept
+{
+    return s1[0] == 0.0f && s1[1] == 0.0f && s2[0] == 0.0f && s2[1] == 0.0f;
+}
+
 void Voice::StereoFilter::snapToZero() noexcept
 {
     for (auto* state : { &s1[0], &s1[1], &s2[0], &s2[1] })
         if (! (*state < -1.0e-8f || *state > 1.0e-8f))
             *state = 0.0f;
+}
+
+int Voice::chunkLength (int wanted) const noexcept
+{
+    return std::min (wanted, samplesLeftInSlice > 0 ? samplesLeftInSlice : sliceLength);
+}
+
+bool Voice::sourceChunk (int n)
+{
+    if (samplesLeftInSlice <= 0)
+        startSlice();
+
+    const int k0 = sliceLength - samplesLeftInSlice; // position of this chunk in its slice
+    chunkWasPlaying = isSounding();
+
+    if (chunkWasPlaying)
+    {
+        // The speed at slice position k is start + step * k, computed from
+        // k rather than summed, so that it does not depend on where a
+        // block boundary cuts the slice.
+        const float ratioStep = (sliceEndRatio - sliceStartRatio) * (1.0f / (float) sliceLength);
+        const bool reachedEnd = renderSample (currentSample.get(), n, sliceStartRatio, ratioStep, k0);
+        renderBufferClear = false;
+        silent = false;
+
+        // An envelope that ended at this slice's evaluation still sounds
+        // the slice out (its gain ramps to the end value), in one piece or
+        // cut by blocks.
+        if (reachedEnd || (n == samplesLeftInSlice && ! envelope.envelope.isActive()))
+            endCurrentNote();
+        return true;
+    }
+
+    if (! renderBufferClear)
+    {
+        renderBuffer.clear();
+        renderBufferClear = true;
+    }
+    if (silent)
+        return false;
+
+    renderBufferClear = false; // the filter's tail is about to be written into it
+    return true;
+}
+
+void Voice::mixChunk (float* outLeft, float* outRight, int n) noexcept
+{
+    const int k0 = sliceLength - samplesLeftInSlice;
+    const auto* left = renderBuffer.getReadPointer (0);
+    const auto* right = renderBuffer.getReadPointer (1);
+
+    // The gain at slice position k is start + step * (k + 1): it reaches the
+    // slice's target at its last sample, whatever the block boundaries.
+    const auto startGain = (float) sliceStartGain;
+    const auto gainStep = (float) ((sliceEndGain - sliceStartGain) / (double) sliceLength);
+    if (gainStep == 0.0f)
+    {
+        if (startGain != 0.0f)
+        {
+            juce::FloatVectorOperations::addWithMultiply (outLeft, left, startGain, n);
+            juce::FloatVectorOperations::addWithMultiply (outRight, right, startGain, n);
+        }
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float gain = startGain + gainStep * (float) (k0 + i + 1);
+        outLeft[i] += left[i] * gain;
+        outRight[i] += right[i] * gain;
+    }
 }
 
 void Voice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
@@ -497,7 +632,7 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, 
         return;
 
     const std::lock_guard<std::mutex> guard (lock);
-    if (! hasFilter || output.getNumChannels() < 2)
+    if (! canRender() || output.getNumChannels() < 2)
         return;
 
     auto* outLeft = output.getWritePointer (0);
@@ -505,81 +640,15 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, 
 
     while (numSamples > 0)
     {
-        if (samplesLeftInSlice <= 0)
-            startSlice();
-
-        const int n = std::min (numSamples, samplesLeftInSlice);
-        const bool playing = isSounding();
-
-        if (playing)
+        const int n = chunkLength (numSamples);
+        if (sourceChunk (n))
         {
-            const auto& pitch = pitchTarget.inputs[0];
-            const auto cents = [] (double c) { return juce::jlimit (-maxPitchCents, maxPitchCents, std::isfinite (c) ? c : 0.0); };
-            const auto e = (float) (std::pow (2.0, cents (pitch.value) / 1200.0) * pitchRatio);
-            const auto p = (float) (std::pow (2.0, cents (pitch.previousValue) / 1200.0) * pitchRatio);
-            const float increment = (e - p) * 0.03125f;
-            const float firstRatio = e - (float) samplesLeftInSlice * increment;
-
-            const auto sample = currentPatch->getSample();
-            const bool reachedEnd = renderSample (sample.get(), n, firstRatio, increment);
-            renderBufferClear = false;
-
-            if (reachedEnd || ! envelope.envelope.isActive())
-                endCurrentNote();
+            filter.process (renderBuffer.getWritePointer (0), renderBuffer.getWritePointer (1), n, *filterParameters);
+            mixChunk (outLeft + startSample, outRight + startSample, n);
         }
-        else
-        {
-            if (! renderBufferClear)
-            {
-                renderBuffer.clear();
-                renderBufferClear = true;
-            }
-        }
-
-        if (playing || ! silent)
-        {
-            auto* left = renderBuffer.getWritePointer (0);
-            auto* right = renderBuffer.getWritePointer (1);
-            filter.process (left, right, n, *filterParameters);
-            filter.snapToZero();
-            if (! playing)
-                renderBufferClear = false;
-
-            if (playing)
-                silent = false;
-            else
-                silent = n >= 3 && left[0] == 0.0f && left[1] == 0.0f && left[2] == 0.0f
-                         && right[0] == 0.0f && right[1] == 0.0f && right[2] == 0.0f;
-
-            const int k0 = sliceLength - samplesLeftInSlice;
-            const double u = sliceStartGain;
-            const double v = sliceEndGain;
-            const auto startGain = (float) (u + (v - u) * k0 / (double) sliceLength);
-            const auto endGain = (float) (u + (v - u) * (k0 + n - 1) / (double) sliceLength);
-
-            if (startGain == endGain)
-            {
-                if (startGain != 0.0f)
-                {
-                    juce::FloatVectorOperations::addWithMultiply (outLeft + startSample, left, startGain, n);
-                    juce::FloatVectorOperations::addWithMultiply (outRight + startSample, right, startGain, n);
-                }
-            }
-            else
-            {
-                const float step = (endGain - startGain) / (float) n;
-                for (int i = 0; i < n; ++i)
-                {
-                    const float gain = startGain + (float) i * step;
-                    outLeft[startSample + i] += left[i] * gain;
-                    outRight[startSample + i] += right[i] * gain;
-                }
-            }
-        }
-
+        endChunk (n);
         startSample += n;
         numSamples -= n;
-        samplesLeftInSlice -= n;
     }
 }
 

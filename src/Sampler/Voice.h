@@ -96,6 +96,20 @@ public:
     using juce::SynthesiserVoice::renderNextBlock;
     void setCurrentPlaybackSampleRate (double rate) override;
 
+    // Rendering in steps, for a caller that filters many voices at once (the
+    // Sampler renders all its voices chunk by chunk in step this way;
+    // renderNextBlock does the same for one voice). Audio thread; sourceChunk
+    // under the voice's lock.
+    //   n = chunkLength (wanted);                  at most to the slice's end
+    //   if (sourceChunk (n))                      renderBuffer holds the source
+    //       { filter renderBuffer's n frames;  mixChunk (out, out, n); }
+    //   endChunk (n);
+    bool canRender() const noexcept { return hasFilter; }
+    int chunkLength (int wanted) const noexcept;
+    bool sourceChunk (int n);
+    void mixChunk (float* outLeft, float* outRight, int n) noexcept;
+    void endChunk (int n) noexcept { samplesLeftInSlice -= n; }
+
     void setEnvelope (float attack, float decay, float sustain, float release);
     void setLfoRate (int index, double rate);
     void setFilter (double cutoff, double resonance);
@@ -108,6 +122,9 @@ public:
     int samplesLeftInSlice = 0;
     Patch::Ptr currentPatch;
     Patch::Ptr pendingPatch;
+    // The sounding note's Sample, taken from currentPatch when the note starts
+    // and given back to it when the note ends (see Patch::acquireSample).
+    std::shared_ptr<Sample> currentSample;
     int transition = none;
     double position = 0.0;
     bool crossfading = false;
@@ -128,6 +145,7 @@ public:
         void process (float* left, float* right, int n, const FilterParameters& parameters) noexcept;
         // Ends a tail that would otherwise hang on just above zero.
         void snapToZero() noexcept;
+        bool isAtRest() const noexcept;
 
         float s1[2] {}, s2[2] {};
     };
@@ -159,25 +177,34 @@ private:
     void catchUpLfos() noexcept;
     void startPendingNote();
     void endCurrentNote();
+    void dropCurrentPatch() noexcept;
     void updateFilter();
     bool isSounding() const noexcept { return currentPatch != nullptr && playMode != idle; }
 
-    // Reads n frames of the sounding note into renderBuffer; returns whether
-    // the position reached the end of the Sample.
-    bool renderSample (const Sample* sample, int n, float ratio, float ratioIncrement);
+    // Reads n frames of the sounding note into renderBuffer, frame i at the
+    // speed ratio + ratioIncrement * (firstIndex + i); returns whether the
+    // position reached the end of the Sample.
+    bool renderSample (const Sample* sample, int n, float ratio, float ratioIncrement, int firstIndex);
 
     bool renderBufferClear = true;
-    bool graphIsCurrent = false; // false while a dormant voice skips its graph
+    bool chunkWasPlaying = false;
     std::uint64_t lfoSlicesOwed = 0; // dormant slices the LFO phases have not moved for yet
 
     // The cutoff and resonance the filter coefficients were last made for:
-    // unchanged values need no new coefficients.
+    // unchanged values need no new coefficients. The one cache of the filter,
+    // compared every slice; a new rate empties it.
     double filterCutoffUsed = -1.0;
     double filterResonanceUsed = -1.0;
     // Effective gain at the start of the current slice and the gain it ramps
     // to. A new voice starts from silence, so its first note never jumps in.
     double sliceStartGain = 0.0;
     double sliceEndGain = 0.0;
+    // The pitch modulation's speed factor, kept while the pitch holds still.
+    double pitchCentsUsed = 0.0;
+    double pitchFactor = 1.0;
+    // Playback speed (pitch and note ratio) at the start and end of the slice.
+    float sliceStartRatio = 1.0f;
+    float sliceEndRatio = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE (Voice)
 };

@@ -85,8 +85,11 @@ bool readChunkEnvelope (const juce::var& value, std::uint32_t maxVersion, juce::
     if (properties.size() != 2)
         return false;
 
-    const int storedVersion = static_cast<int> (properties[chunkVersionKey]);
-    if (static_cast<std::uint32_t> (storedVersion) > maxVersion)
+    // Only a value held as an int is read, so no other kind (a double that
+    // may be NaN or huge, a string, a 64-bit integer) is ever converted.
+    const auto* stored = properties.getVarPointer (chunkVersionKey);
+    const int storedVersion = stored != nullptr && stored->isInt() ? static_cast<int> (*stored) : -1;
+    if (storedVersion < 0 || static_cast<std::uint32_t> (storedVersion) > maxVersion)
     {
         log ("ERROR: Trying to load chunk with invalid or newer version");
         return false;

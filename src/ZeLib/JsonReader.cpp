@@ -1,6 +1,13 @@
 #include "ZeLib/JsonReader.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "ZeLib/Log.h"
 
@@ -9,140 +16,190 @@ namespace Zelo::ZeLib
 
 namespace
 {
-// Calls visit (c) for every character outside string literals (the quotes
-// that open strings included) until it returns false.
-template <typename Visitor>
-void visitOutsideStrings (const juce::String& text, Visitor&& visit)
+// Why a parse stopped, when it was not a plain syntax error.
+enum class Refusal
 {
-    bool inString = false;
-    bool escaped = false;
+    none,
+    tooDeep,
+    numberTooLong,
+    syntax
+};
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+// Builds the framework's values from the parser's events. The containers
+// being filled are kept on an explicit stack, so depth costs heap, not the
+// call stack; the depth limit is enforced as each container opens.
+class VarBuilder final : public nlohmann::json_sax<nlohmann::json>
+{
+public:
+    juce::var result;
+    Refusal refusal = Refusal::none;
+    juce::String message;
+
+    bool null() override { return add (juce::var()); }
+    bool boolean (bool value) override { return add (juce::var (value)); }
+
+    bool number_integer (number_integer_t value) override { return addInteger (value); }
+
+    bool number_unsigned (number_unsigned_t value) override
     {
-        const auto c = *p;
-        if (inString)
+        if (value > (number_unsigned_t) std::numeric_limits<juce::int64>::max())
+            return refuse (Refusal::numberTooLong, "integer beyond 64 bits");
+        return addInteger ((juce::int64) value);
+    }
+
+    bool number_float (number_float_t value, const string_t& text) override
+    {
+        // The parser falls back to a double for integers too long for 64 bits;
+        // taking those as doubles would silently change their value and kind.
+        if (text.find_first_of (".eE") == string_t::npos)
+            return refuse (Refusal::numberTooLong, "integer beyond 64 bits");
+        if (! std::isfinite (value))
+            return refuse (Refusal::numberTooLong, "number too large for a double");
+        return add (juce::var (value));
+    }
+
+    bool string (string_t& value) override { return add (juce::var (juce::String::fromUTF8 (value.data(), (int) value.size()))); }
+
+    bool binary (binary_t&) override { return refuse (Refusal::syntax, "binary value"); }
+
+    bool start_object (std::size_t) override { return open (juce::var (new juce::DynamicObject())); }
+    bool start_array (std::size_t) override { return open (juce::var (juce::Array<juce::var>())); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+
+    bool key (string_t& name) override
+    {
+        // The framework cannot name a property with an empty name (or one cut
+        // short by a NUL character).
+        if (name.empty() || name.find ('\0') != string_t::npos)
+            return refuse (Refusal::syntax, "invalid property name");
+        pendingKey = juce::Identifier (juce::String::fromUTF8 (name.data(), (int) name.size()));
+        return true;
+    }
+
+    bool parse_error (std::size_t, const std::string&, const nlohmann::detail::exception& e) override
+    {
+        // The parser's own "number overflow": a double beyond its range.
+        constexpr int numberOverflow = 406;
+        return refuse (e.id == numberOverflow ? Refusal::numberTooLong : Refusal::syntax, e.what());
+    }
+
+private:
+    bool addInteger (juce::int64 value)
+    {
+        if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
+            return add (juce::var ((int) value));
+        return add (juce::var (value));
+    }
+
+    bool open (juce::var container)
+    {
+        if ((int) open_.size() >= JsonLimits::maxDepth)
+            return refuse (Refusal::tooDeep, "nested too deeply");
+        // A bare value at the top is no document: only an object or an array.
+        if (! add (container))
+            return false;
+        open_.push_back (container);
+        return true;
+    }
+
+    bool close()
+    {
+        open_.pop_back();
+        return true;
+    }
+
+    bool add (const juce::var& value)
+    {
+        if (open_.empty())
         {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
+            if (! value.isObject() && ! value.isArray())
+                return refuse (Refusal::syntax, "expected '{' or '[' at the top");
+            result = value;
+            return true;
         }
 
-        if (c == '"')
-            inString = true;
-        if (! visit (c))
-            return;
+        auto& parent = open_.back();
+        if (auto* array = parent.getArray())
+            array->add (value);
+        else
+            parent.getDynamicObject()->setProperty (pendingKey, value);
+        return true;
     }
+
+    bool refuse (Refusal why, juce::String text)
+    {
+        if (refusal == Refusal::none)
+        {
+            refusal = why;
+            message = std::move (text);
+        }
+        return false;
+    }
+
+    std::vector<juce::var> open_;
+    juce::Identifier pendingKey;
+};
+
+bool fail (juce::var& result, juce::String* error, const juce::String& message)
+{
+    result = juce::var();
+    if (error != nullptr)
+        *error = message;
+    return false;
 }
 } // namespace
-
-int jsonNestingDepth (const juce::String& text, int limit)
-{
-    int depth = 0;
-    int deepest = 0;
-
-    visitOutsideStrings (text, [&] (juce::juce_wchar c) {
-        if (c == '[' || c == '{')
-        {
-            deepest = std::max (deepest, ++depth);
-            return deepest <= limit;
-        }
-        if ((c == ']' || c == '}') && depth > 0)
-            --depth;
-        return true;
-    });
-    return deepest;
-}
-
-JsonNumberDigits jsonLongestNumberDigits (const juce::String& text)
-{
-    enum class Part { integer, fraction, exponent };
-
-    JsonNumberDigits longest;
-    int run = 0;
-    Part part = Part::integer;
-    juce::juce_wchar previous = 0, beforePrevious = 0;
-
-    visitOutsideStrings (text, [&] (juce::juce_wchar c) {
-        if (c >= '0' && c <= '9')
-        {
-            if (run == 0)
-            {
-                const bool afterExponentSign = (previous == '+' || previous == '-') && (beforePrevious == 'e' || beforePrevious == 'E');
-                if (previous == '.')
-                    part = Part::fraction;
-                else if (previous == 'e' || previous == 'E' || afterExponentSign)
-                    part = Part::exponent;
-                else
-                    part = Part::integer;
-            }
-            ++run;
-            if (part == Part::integer)
-                longest.integerPart = std::max (longest.integerPart, run);
-            else if (part == Part::exponent)
-                longest.exponent = std::max (longest.exponent, run);
-        }
-        else
-        {
-            run = 0;
-        }
-
-        beforePrevious = previous;
-        previous = c;
-        return true;
-    });
-    return longest;
-}
 
 bool parseJson (const juce::String& text, juce::var& result, juce::String* error)
 {
     result = juce::var();
 
-    const auto bytes = text.getNumBytesAsUTF8();
-    if (bytes > JsonLimits::maxBytes)
+    // The framework keeps its text as NUL-terminated UTF-8 (not necessarily
+    // valid UTF-8): take its bytes as they are, the parser validates them.
+    const char* const bytes = text.toRawUTF8();
+    const auto size = std::strlen (bytes);
+    if (size > JsonLimits::maxBytes)
     {
-        log ("ERROR: JSON text of {} bytes is larger than the {} bytes allowed", bytes, JsonLimits::maxBytes);
-        if (error != nullptr)
-            *error = "too large";
-        return false;
+        log ("ERROR: JSON text of {} bytes is larger than the {} bytes allowed", size, JsonLimits::maxBytes);
+        return fail (result, error, "too large");
     }
 
-    if (jsonNestingDepth (text) > JsonLimits::maxDepth)
+    const auto isJsonSpace = [] (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    if (std::all_of (bytes, bytes + size, isJsonSpace))
+        return fail (result, error, "empty document");
+
+    VarBuilder builder;
+    try
     {
-        log ("ERROR: JSON text is nested deeper than {} levels", JsonLimits::maxDepth);
-        if (error != nullptr)
-            *error = "nested too deeply";
-        return false;
+        if (nlohmann::json::sax_parse (bytes, bytes + size, &builder) && builder.refusal == Refusal::none)
+        {
+            result = builder.result;
+            return true;
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        log ("ERROR: JSON text of {} bytes does not fit in memory", size);
+        return fail (result, error, "out of memory");
+    }
+    catch (const nlohmann::json::exception& e)
+    {
+        return fail (result, error, e.what());
     }
 
-    const auto digits = jsonLongestNumberDigits (text);
-    if (digits.integerPart > JsonLimits::maxIntegerDigits || digits.exponent > JsonLimits::maxExponentDigits)
+    switch (builder.refusal)
     {
-        log ("ERROR: JSON text holds a number too long to read");
-        if (error != nullptr)
-            *error = "number too long";
-        return false;
+        case Refusal::tooDeep:
+            log ("ERROR: JSON text is nested deeper than {} levels", JsonLimits::maxDepth);
+            break;
+        case Refusal::numberTooLong:
+            log ("ERROR: JSON text holds a number too long to read");
+            break;
+        case Refusal::none:
+        case Refusal::syntax:
+            break;
     }
-
-    if (text.trim().isEmpty())
-    {
-        if (error != nullptr)
-            *error = "empty document";
-        return false;
-    }
-
-    const auto parsed = juce::JSON::parse (text, result);
-    if (parsed.failed())
-    {
-        if (error != nullptr)
-            *error = parsed.getErrorMessage();
-        result = juce::var();
-        return false;
-    }
-    return true;
+    return fail (result, error, builder.message.isEmpty() ? juce::String ("not a JSON document") : builder.message);
 }
 
 } // namespace Zelo::ZeLib

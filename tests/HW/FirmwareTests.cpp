@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "HW/Firmware/FirmwareImages.h"
 #include "HW/FirmwareVersion.h"
 #include "HW/Simulator/SimulatedBoard.h"
@@ -195,6 +197,23 @@ TEST_F (Updater, BadAnswersClearOkAndGiveNoVersion)
         const auto version = updater.readFirmwareVersion();
         EXPECT_FALSE (updater.isOk());
         EXPECT_FALSE (version.isKnown());
+    }
+}
+
+TEST_F (Updater, NegativeVersionNumbersAreNoVersion)
+{
+    // get00 = -101 and get01 = -1 would decode to -1.-1.-1, the marks of an
+    // unknown version, and a board so taken must not pass for up to date.
+    for (const BoardVersion& version : { BoardVersion { -1, -1, -1 }, BoardVersion { -1, 0, 5 }, BoardVersion { 0, -5, 3 },
+                                         BoardVersion { 1, 11, -1 }, BoardVersion { -20, 0, 1 } })
+    {
+        SCOPED_TRACE (fmt::format ("{}.{}.{}", version.major, version.minor, version.patch));
+        SimulatedBoard board (*backend, boardOptions (Simulator::modelMainA, version));
+        ZeloUpdater updater (findPair (*backend, "MIDIIN2 (Zelo)"));
+        ASSERT_TRUE (updater.isOk());
+        const auto read = updater.readFirmwareVersion();
+        EXPECT_FALSE (updater.isOk());
+        EXPECT_FALSE (read.isKnown());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -104,6 +105,27 @@ TEST_F (ThreadedBoard, RequestsWaitForAnswersFromAnotherThread)
     backend->waitUntilDelivered();
     ASSERT_TRUE (device->requestWithTimeout ("get00", reply, 5000.0));
     EXPECT_EQ (reply, (Bytes { 112, 0, 0, 0 }));
+    board.waitUntilIdle();
+}
+
+TEST_F (ThreadedBoard, LimitsTooLargeForTheClockWaitForTheAnswer)
+{
+    SimulatedBoard board (*backend, threadedBoard (Simulator::modelFw4, { 1, 12, 80 }));
+    Simulator::Faults faults;
+    faults.slow.push_back (AnswerTarget::request ("get01"));
+    faults.slowDelay = std::chrono::milliseconds (30);
+    board.setFaults (faults);
+
+    auto device = std::make_shared<MidiDevice>();
+    ASSERT_TRUE (device->connect (findPair (*backend, "MIDIIN2 (Zelo)")));
+    // Each overflows a conversion to nanoseconds; none may fail at once.
+    for (const double huge : { std::numeric_limits<double>::infinity(), 1e300, 1e16, 9.3e12 })
+    {
+        SCOPED_TRACE (huge);
+        std::vector<uint8_t> reply;
+        ASSERT_TRUE (device->requestWithTimeout ("get01", reply, huge));
+        EXPECT_EQ (reply, (Bytes { 80, 0, 0, 0 }));
+    }
     board.waitUntilIdle();
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Sampler/BackgroundRelease.h"
 #include "Sampler/Processor.h"
 #include "SamplerTestSupport.h"
 #include "TestSupport.h"
@@ -126,6 +127,8 @@ TEST_F (ProcessorTest, ANewLoadStopsTheOldSoundAtOnce)
 
     std::weak_ptr<Data::Sampler> old = processor.getSampler();
     processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_NE (processor.getSampler(), old.lock());
+    Data::waitForBackgroundReleases(); // the old one is freed off the loading thread
     EXPECT_TRUE (old.expired());
     EXPECT_EQ (process (4).getMagnitude (0, 1024), 0.0f);
 }

@@ -184,3 +184,49 @@ TEST_F (RealtimeTest, OutputStaysFiniteUnderAMinuteOfRandomMidi)
     EXPECT_LT (loudest, 100.0f);
     EXPECT_GT (energy, 0.0);
 }
+
+TEST_F (RealtimeTest, ReplacedAndRemovedSamplesAreNeverFreedOnTheAudioThread)
+{
+    auto sampler = processor.getSampler();
+    Patch::Ptr pad (sampler->patchList[0]);
+    Patch::Ptr lead (sampler->patchList[1]);
+    juce::MidiBuffer start, stop, none;
+    start.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 100), 0);  // the pad
+    start.addEvent (juce::MidiMessage::noteOn (1, 70, (juce::uint8) 100), 0);  // the lead
+    stop.addEvent (juce::MidiMessage::noteOff (1, 40), 0);
+    stop.addEvent (juce::MidiMessage::noteOff (1, 70), 0);
+    stop.addEvent (juce::MidiMessage::controllerEvent (1, 64, 0), 0);
+    juce::AudioBuffer<float> block (2, blockSize);
+    processor.processBlock (block, start);
+    for (int i = 0; i < 10; ++i)
+        processor.processBlock (block, none);
+    ASSERT_EQ (activeVoices(), 2);
+
+    // While both notes sound: the pad gets another Sample, the lead's Patch
+    // leaves the sampler. Both notes still hold the old audio.
+    std::weak_ptr<Data::Sample> padSample = pad->getSample();
+    std::weak_ptr<Data::Sample> leadSample = lead->getSample();
+    pad->setSample (Data::loadSample ("hit.wav", 48000.0));
+    sampler->patchList.remove (*lead);
+    lead = nullptr;
+    ASSERT_FALSE (padSample.expired());
+    ASSERT_FALSE (leadSample.expired());
+
+    // The notes end and drop their references on the audio thread: nothing
+    // is freed there.
+    {
+        Zelo::Test::AllocationCounter counter;
+        processor.processBlock (block, stop);
+        for (int i = 0; i < 200; ++i)
+            processor.processBlock (block, none);
+        EXPECT_EQ (counter.freeCount(), 0u);
+        EXPECT_EQ (counter.count(), 0u);
+    }
+    EXPECT_EQ (activeVoices(), 0);
+
+    // The next change on the setting thread frees what no voice holds.
+    pad->setSample (Data::loadSample ("pad.wav", 48000.0));
+    EXPECT_TRUE (padSample.expired());
+    sampler->patchList.add (makePatch ("lead.wav", 48000.0));
+    EXPECT_TRUE (leadSample.expired());
+}

@@ -335,8 +335,8 @@ TEST_F (VoiceTest, LfosKeepRunningWhileTheVoiceSleeps)
     const double ratesAfter[] = { 8.1, 2.0, 0.1 };
     for (size_t k = 0; k < 3; ++k)
     {
-        // 501 slices asleep, then the note's first slice brings the graph up
-        // to date and evaluates it: two steps.
-        EXPECT_NEAR (voice.lfos[k].phase, expectedPhase (atChange[k], ratesAfter[k], 503), 1.0e-9) << "LFO " << k + 1;
+        // 501 slices asleep, then the note's first slice evaluates the graph
+        // once: one step more.
+        EXPECT_NEAR (voice.lfos[k].phase, expectedPhase (atChange[k], ratesAfter[k], 502), 1.0e-9) << "LFO " << k + 1;
     }
 }

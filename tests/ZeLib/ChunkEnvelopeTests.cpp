@@ -1,3 +1,4 @@
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -92,6 +93,31 @@ INSTANTIATE_TEST_SUITE_P (
         EnvelopeCase { R"(17)", false, 0, "" },
         EnvelopeCase { R"("text")", false, 0, "" } }),
     [] (const auto& info) { return std::to_string (info.index); });
+
+TEST (ChunkEnvelope, AVersionHeldAsAnythingButAnIntIsRefusedWithoutConverting)
+{
+    // Values no JSON text gives but other code might build: the version is
+    // read only from an int, never converted from another kind.
+    const juce::var versions[] = {
+        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -1e300, 3.0, 2.5,
+        juce::var ((juce::int64) 3), juce::var ((juce::int64) 1 << 40), juce::var (-((juce::int64) 1 << 40)),
+        "3", "three", true, juce::var(), juce::var (juce::Array<juce::var> { 3 }), juce::var (new juce::DynamicObject()),
+    };
+    for (const auto& version : versions)
+    {
+        SCOPED_TRACE (version.toString().toStdString());
+        auto* envelope = new juce::DynamicObject();
+        const juce::var value (envelope);
+        envelope->setProperty (chunkObjectKey, juce::var (new juce::DynamicObject()));
+        envelope->setProperty (chunkVersionKey, version);
+
+        RecordingTarget target;
+        Zelo::Test::CapturedOutput output;
+        EXPECT_FALSE (loadChunk (value, target));
+        EXPECT_EQ (target.calls, 0);
+        EXPECT_EQ (output.out(), "Property: version has inconsistent type\n");
+    }
+}
 
 TEST (ChunkEnvelope, PayloadReaderFailureIsTheResult)
 {

@@ -1,3 +1,4 @@
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,30 @@ TEST (FitRectangleInPath, KeepsFittingRectanglesAndShrinksOthersAboutTheirCentre
 
     juce::Path empty;
     EXPECT_TRUE (fitRectangleInPath (empty, large).isEmpty());
+}
+
+TEST (FitRectangleInPath, EndsForWidthsBeyondSinglePrecisionPixels)
+{
+    juce::Path circle;
+    circle.addEllipse (0.0f, 0.0f, 100.0f, 100.0f);
+    juce::Path empty;
+
+    // From 2^24 on, width - 1 is no longer below width in single precision.
+    for (const float width : { 16777216.0f, 16777218.0f, 33554432.0f, 1.0e9f, 3.0e38f,
+                               std::numeric_limits<float>::infinity() })
+    {
+        SCOPED_TRACE (width);
+        const juce::Rectangle<float> huge (50.0f - width / 2.0f, 40.0f, width, 20.0f);
+        const auto fitted = fitRectangleInPath (circle, huge);
+        EXPECT_TRUE (fitted.isEmpty() || rectangleFitsInPath (circle, fitted));
+        EXPECT_TRUE (fitRectangleInPath (empty, huge).isEmpty());
+    }
+
+    // Still a pixel at a time for any width a screen has.
+    const juce::Rectangle<float> wide (-1950.0f, -950.0f, 4000.0f, 2000.0f);
+    const auto fitted = fitRectangleInPath (circle, wide);
+    ASSERT_TRUE (rectangleFitsInPath (circle, fitted));
+    EXPECT_FALSE (rectangleFitsInPath (circle, fitted.withSizeKeepingCentre (fitted.getWidth() + 1.0f, std::round ((fitted.getWidth() + 1.0f) / 2.0f))));
 }
 
 juce::Rectangle<int> paintedArea (const juce::Image& canvas)

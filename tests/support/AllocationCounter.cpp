@@ -7,6 +7,14 @@ namespace
 {
 thread_local bool countingOnThisThread = false;
 thread_local std::size_t allocationsOnThisThread = 0;
+thread_local std::size_t freesOnThisThread = 0;
+
+void release (void* p) noexcept
+{
+    if (p != nullptr && countingOnThisThread)
+        ++freesOnThisThread;
+    std::free (p);
+}
 
 void* allocate (std::size_t size)
 {
@@ -44,19 +52,19 @@ void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
 void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
 
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p) noexcept { release (p); }
+void operator delete[] (void* p) noexcept { release (p); }
+void operator delete (void* p, std::size_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t) noexcept { release (p); }
+void operator delete (void* p, std::align_val_t) noexcept { release (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
 
 namespace Zelo::Test
 {
 
-AllocationCounter::AllocationCounter() : start (allocationsOnThisThread), wasCounting (countingOnThisThread)
+AllocationCounter::AllocationCounter() : start (allocationsOnThisThread), freeStart (freesOnThisThread), wasCounting (countingOnThisThread)
 {
     countingOnThisThread = true;
 }
@@ -64,7 +72,12 @@ AllocationCounter::AllocationCounter() : start (allocationsOnThisThread), wasCou
 AllocationCounter::~AllocationCounter() { countingOnThisThread = wasCounting; }
 
 std::size_t AllocationCounter::count() const { return allocationsOnThisThread - start; }
-void AllocationCounter::reset() { start = allocationsOnThisThread; }
+std::size_t AllocationCounter::freeCount() const { return freesOnThisThread - freeStart; }
+void AllocationCounter::reset()
+{
+    start = allocationsOnThisThread;
+    freeStart = freesOnThisThread;
+}
 
 AllocationCounter::Pause::Pause() : wasCounting (countingOnThisThread) { countingOnThisThread = false; }
 AllocationCounter::Pause::~Pause() { countingOnThisThread = wasCounting; }

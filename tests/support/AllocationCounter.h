@@ -1,7 +1,8 @@
 #pragma once
 
-// Counts heap allocations made by the current thread. Linking the library
-// zelo_test_alloc replaces the global operator new of the test program.
+// Counts heap allocations (and frees through operator delete) made by the
+// current thread. Linking the library zelo_test_alloc replaces the global
+// operator new and delete of the test program.
 //
 //     Zelo::Test::AllocationCounter counter;   // starts counting on this thread
 //     processor.processBlock (buffer, midi);
@@ -23,6 +24,8 @@ public:
 
     // Allocations on this thread since construction (or the last reset).
     std::size_t count() const;
+    // Objects freed through operator delete on this thread since then.
+    std::size_t freeCount() const;
     void reset();
 
     // Pauses counting while it lives (for test bookkeeping inside a counted span).
@@ -38,6 +41,7 @@ public:
 
 private:
     std::size_t start;
+    std::size_t freeStart;
     bool wasCounting;
 };
 

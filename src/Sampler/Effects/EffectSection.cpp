@@ -11,8 +11,6 @@ namespace Zelo::Sampler
 // audio thread, which alone may hand it to the framework's convolution.
 struct EffectSection::ImpulseRequest
 {
-    bool fromFile = false;
-    juce::File file;
     juce::AudioBuffer<float> impulse;
     double impulseRate = 44100.0;
 };
@@ -229,6 +227,7 @@ void EffectSection::startSlice (const EffectSettings& settings, const EffectDest
     if (firstSlice)
         delay.currentTime = delay.time;
     firstSlice = false;
+    delay.snapFiltersToZero();
     nextSettings = applied;
     nextDestinations = appliedDestinations;
     sliceLeft = sliceLength;
@@ -486,23 +485,6 @@ void EffectSection::handOverImpulse (std::unique_ptr<ImpulseRequest> request)
     // The replaced requests are freed here, on the setting thread.
 }
 
-bool EffectSection::setImpulseResponse (const juce::File& file)
-{
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
-    {
-        setUnitImpulse();
-        return false;
-    }
-
-    auto request = std::make_unique<ImpulseRequest>();
-    request->fromFile = true;
-    request->file = file;
-
-    unitImpulseWanted = false;
-    handOverImpulse (std::move (request));
-    return true;
-}
-
 void EffectSection::setImpulseResponse (juce::AudioBuffer<float>&& impulse, double impulseSampleRate)
 {
     auto request = std::make_unique<ImpulseRequest>();
@@ -536,11 +518,8 @@ void EffectSection::takePendingImpulse() noexcept
     auto& convolution = insertChain.getConvolution();
     using Conv = juce::dsp::Convolution;
 
-    if (audioImpulse->fromFile)
-        convolution.loadImpulseResponse (audioImpulse->file, Conv::Stereo::no, Conv::Trim::no, 0, Conv::Normalise::no);
-    else
-        convolution.loadImpulseResponse (std::move (audioImpulse->impulse), audioImpulse->impulseRate,
-                                         Conv::Stereo::no, Conv::Trim::no, Conv::Normalise::no);
+    convolution.loadImpulseResponse (std::move (audioImpulse->impulse), audioImpulse->impulseRate,
+                                     Conv::Stereo::no, Conv::Trim::no, Conv::Normalise::no);
 }
 
 int EffectSection::getCurrentImpulseResponseSize() noexcept

@@ -140,12 +140,12 @@ public:
     // rate is resampled by the framework and no longer passes the sound
     // unchanged.
     //
-    // A file that is empty, missing or a folder gives the unit impulse; a file
-    // is loaded as mono, untrimmed, whole, not normalised. Returns whether the
-    // file was taken (false for the unit impulse).
-    bool setImpulseResponse (const juce::File& file);
+    // Files are read (and checked) by the caller: the framework's own file
+    // loader would trust a file's header.
+    //
     // An impulse response in memory (its first channel is used), declared at
-    // the given rate, mono, untrimmed, not normalised.
+    // the given rate, mono, untrimmed, not normalised. An empty buffer gives
+    // the unit impulse.
     void setImpulseResponse (juce::AudioBuffer<float>&& impulse, double impulseSampleRate);
     void setUnitImpulse();
     // Length in samples of the response the convolution uses now (1 for the unit

@@ -96,6 +96,12 @@ void InsertChain::processStage (juce::dsp::AudioBlock<float>& block) noexcept
 template <int stage>
 void InsertChain::processBand (juce::dsp::AudioBlock<float>& block, bool& silent) noexcept
 {
+    // A flat band (0 dB) is the identity: skipped, it passes the block on as
+    // it is and keeps its state at zero, where an identity filter's state
+    // stays in any case.
+    if (bandFlat[static_cast<size_t> (stage)])
+        return;
+
     auto& atRest = bandAtRest[static_cast<size_t> (stage)];
     if (silent && atRest)
         return;
@@ -148,6 +154,23 @@ void InsertChain::setEqualiser (float lowGain, float midGain, float highGain) no
         sampleRate, safeBandFrequency (midPeakFrequency, sampleRate), bandQ, bandGain (midGain));
     *chain.get<highBandStage>().state = Coefficients::makeHighShelf (
         sampleRate, safeBandFrequency (highShelfFrequency, sampleRate), bandQ, bandGain (highGain));
+
+    setBandFlat<lowBandStage> (bandGain (lowGain) == 1.0f);
+    setBandFlat<midBandStage> (bandGain (midGain) == 1.0f);
+    setBandFlat<highBandStage> (bandGain (highGain) == 1.0f);
+}
+
+template <int stage>
+void InsertChain::setBandFlat (bool flat) noexcept
+{
+    auto& wasFlat = bandFlat[static_cast<size_t> (stage)];
+    if (wasFlat && ! flat)
+    {
+        // It starts from the state an identity filter has: zero.
+        chain.get<stage>().reset();
+        bandAtRest[static_cast<size_t> (stage)] = true;
+    }
+    wasFlat = flat;
 }
 
 void InsertChain::setDistortionEnabled (bool enabled) noexcept

@@ -54,10 +54,11 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
 
-    // Runs the stages in order on the block, skipping bypassed ones. An
-    // equaliser band at rest (its filter state exactly zero) that is handed
-    // exact silence is not run: it would return exact silence and stay at
-    // rest, so an idle output costs next to nothing.
+    // Runs the stages in order on the block, skipping bypassed ones. A flat
+    // equaliser band (0 dB) is not run, and neither is a band at rest (its
+    // filter state exactly zero) that is handed exact silence: it would
+    // return exact silence and stay at rest, so an idle output and a flat
+    // equaliser cost next to nothing.
     void process (juce::dsp::AudioBlock<float> block) noexcept;
 
     // Equaliser gains as parameter values 0..1 ((value - 0.5) * 24 dB). Rewrites
@@ -88,6 +89,8 @@ private:
     void processStage (juce::dsp::AudioBlock<float>& block) noexcept;
     template <int stage>
     void processBand (juce::dsp::AudioBlock<float>& block, bool& silent) noexcept;
+    template <int stage>
+    void setBandFlat (bool flat) noexcept;
 
     using Band = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>,
                                                 juce::dsp::IIR::Coefficients<float>>;
@@ -97,6 +100,8 @@ private:
     // Per band: its filter states are known to be exactly zero, on the first
     // restChannels channels (the other channels' filters were not run since).
     std::array<bool, 3> bandAtRest { { false, false, false } };
+    // Per band: its gain is 0 dB, so it is not run at all.
+    std::array<bool, 3> bandFlat { { true, true, true } };
     size_t restChannels = 0;
     size_t preparedChannels = 0;
 };

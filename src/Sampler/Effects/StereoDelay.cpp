@@ -88,13 +88,12 @@ void StereoDelay::clear() noexcept
 void StereoDelay::reset() noexcept
 {
     clear();
-    for (auto& filter : lowPass)
-        filter.reset();
-    for (auto& filter : highPass)
-        filter.reset();
+    for (auto* state : { lowPassState, highPassState })
+        for (int c = 0; c < 2; ++c)
+            state[c][0] = state[c][1] = 0.0f;
 }
 
-float StereoDelay::processLine (int channel, double seconds, float input) noexcept
+float StereoDelay::processLine (int channel, double seconds, float input, const Biquad& low, const Biquad& high) noexcept
 {
     auto& line = lines[channel];
     auto* buffer = line.buffer.data();
@@ -108,7 +107,7 @@ float StereoDelay::processLine (int channel, double seconds, float input) noexce
 
     const auto x = buffer[(line.writeIndex - whole) & mask] * (1.0f - fraction)
                  + buffer[(line.writeIndex - whole - 1) & mask] * fraction;
-    const auto y = highPass[channel].processSample (lowPass[channel].processSample (x));
+    const auto y = high.step (low.step (x, lowPassState[channel]), highPassState[channel]);
 
     buffer[line.writeIndex & mask] = y * feedback + input;
     line.writeIndex = (line.writeIndex + 1) & mask;
@@ -136,6 +135,8 @@ void StereoDelay::process (juce::dsp::AudioBlock<float> block) noexcept
     const auto numSamples = block.getNumSamples();
     auto* left = block.getChannelPointer (0);
     auto* right = block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr;
+    const Biquad low[2] { Biquad::from (lowPass[0]), Biquad::from (lowPass[1]) };
+    const Biquad high[2] { Biquad::from (highPass[0]), Biquad::from (highPass[1]) };
 
     for (size_t i = 0; i < numSamples; ++i)
     {
@@ -143,19 +144,22 @@ void StereoDelay::process (juce::dsp::AudioBlock<float> block) noexcept
         const auto offset = static_cast<double> (width) * 0.01 * 0.5;
 
         const auto inLeft = left[i];
-        left[i] = processLine (0, currentTime - offset, inLeft) * wet + inLeft * dry;
+        left[i] = processLine (0, currentTime - offset, inLeft, low[0], high[0]) * wet + inLeft * dry;
 
         if (right != nullptr)
         {
             const auto inRight = right[i];
-            right[i] = processLine (1, currentTime + offset, inRight) * wet + inRight * dry;
+            right[i] = processLine (1, currentTime + offset, inRight, low[1], high[1]) * wet + inRight * dry;
         }
     }
+}
 
-    for (auto& filter : lowPass)
-        filter.snapToZero();
-    for (auto& filter : highPass)
-        filter.snapToZero();
+void StereoDelay::snapFiltersToZero() noexcept
+{
+    for (auto* state : { lowPassState, highPassState })
+        for (int c = 0; c < 2; ++c)
+            for (auto& value : state[c])
+                juce::dsp::util::snapToZero (value);
 }
 
 } // namespace Zelo::Sampler

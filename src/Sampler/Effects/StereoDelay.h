@@ -42,6 +42,11 @@ public:
     // have died out, where processing silence would change nothing audible.
     void skip (int numSamples) noexcept;
 
+    // Ends loop-filter tails that would otherwise hang on just above zero.
+    // Called at fixed points of the timeline (effect slice starts), never per
+    // processed block, so that the host's block size changes nothing.
+    void snapFiltersToZero() noexcept;
+
     // Samples each line holds (0 before prepare).
     int getLineLength() const noexcept { return static_cast<int> (lines[0].buffer.size()); }
 
@@ -62,8 +67,13 @@ public:
     static float safeCutoff (float frequency, double sampleRate) noexcept;
 
     DelayLine lines[2];
+    // The loop filters' coefficients (in the framework's filters) and their
+    // transposed direct form II states, kept here so that the per-sample
+    // step runs inline on coefficients read once per block.
     juce::dsp::IIR::Filter<float> highPass[2];
     juce::dsp::IIR::Filter<float> lowPass[2];
+    float highPassState[2][2] {};
+    float lowPassState[2][2] {};
     double maxTime = 5.0;
     double time = 0.5;
     float feedback = 0.3f;
@@ -76,7 +86,27 @@ public:
     double currentTime = 0.5;
 
 private:
-    float processLine (int channel, double seconds, float input) noexcept;
+    // The framework's second-order step, in its order of operations.
+    struct Biquad
+    {
+        float b0, b1, b2, a1, a2;
+
+        static Biquad from (const juce::dsp::IIR::Filter<float>& filter) noexcept
+        {
+            const auto* c = filter.coefficients->getRawCoefficients();
+            return { c[0], c[1], c[2], c[3], c[4] };
+        }
+
+        float step (float sample, float* state) const noexcept
+        {
+            const auto output = (b0 * sample) + state[0];
+            state[0] = (b1 * sample) - (a1 * output) + state[1];
+            state[1] = (b2 * sample) - (a2 * output);
+            return output;
+        }
+    };
+
+    float processLine (int channel, double seconds, float input, const Biquad& low, const Biquad& high) noexcept;
 };
 
 } // namespace Zelo::Sampler

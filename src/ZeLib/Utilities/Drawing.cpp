@@ -39,7 +39,11 @@ juce::Rectangle<float> fitRectangleInPath (const juce::Path& path, juce::Rectang
 
     while (! r.isEmpty() && ! rectangleFitsInPath (path, r))
     {
-        const float newWidth = std::max (0.0f, std::trunc (r.getWidth() - 1.0f));
+        // A pixel at a time while a pixel is a small part of the width; for
+        // huge widths (where width - 1 rounds back to width in single
+        // precision) a fixed part of it, so every step shrinks the rectangle.
+        const float step = std::max (1.0f, std::trunc (r.getWidth() / 4096.0f));
+        const float newWidth = std::max (0.0f, std::trunc (r.getWidth() - step));
         const float newHeight = std::trunc (std::round (newWidth / aspect));
         r = juce::Rectangle<float> (r.getX() + (r.getWidth() - newWidth) / 2.0f,
                                     r.getY() + (r.getHeight() - newHeight) / 2.0f,

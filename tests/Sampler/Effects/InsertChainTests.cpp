@@ -79,6 +79,42 @@ INSTANTIATE_TEST_SUITE_P (EffectSection, EqualiserBands, ::testing::ValuesIn (ba
                           });
 
 //==============================================================================
+TEST (InsertChainEqualiser, FlatBandsPassTheSoundExactlyAndABoostStartsFromAFreshFilter)
+{
+    // Noise through a flat equaliser comes out bit for bit; once a band is
+    // boosted, the chain sounds as a chain that was boosted from the start.
+    const juce::dsp::ProcessSpec spec { 48000.0, 256, 2 };
+    InsertChain flatFirst, boostedFromStart;
+    for (auto* chain : { &flatFirst, &boostedFromStart })
+    {
+        chain->prepare (spec);
+        chain->setDistortionEnabled (false);
+    }
+    boostedFromStart.setEqualiser (0.8f, 0.5f, 0.3f);
+
+    auto input = makeNoise (2, 4096, 0.5f);
+    auto flat = input;
+    for (int start = 0; start < 4096; start += 256)
+    {
+        auto block = juce::dsp::AudioBlock<float> (flat).getSubBlock ((size_t) start, 256);
+        flatFirst.process (block);
+    }
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 4096; ++i)
+            ASSERT_EQ (flat.getSample (c, i), input.getSample (c, i)) << "channel " << c << " frame " << i;
+
+    flatFirst.setEqualiser (0.8f, 0.5f, 0.3f);
+    auto a = input, b = input;
+    auto blockA = juce::dsp::AudioBlock<float> (a);
+    auto blockB = juce::dsp::AudioBlock<float> (b);
+    flatFirst.process (blockA);
+    boostedFromStart.process (blockB);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 4096; ++i)
+            ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << "channel " << c << " frame " << i;
+    EXPECT_GT (std::abs (a.getSample (0, 100) - input.getSample (0, 100)), 0.0f);
+}
+
 TEST (EffectSectionOutputGain, SetsTheLevelInDecibels)
 {
     for (auto gainDb : { -48.0f, -12.0f, -6.0f, 0.0f, 3.5f, 6.0f })
@@ -242,23 +278,6 @@ TEST (EffectSectionDistortion, GainChangesGlideOverTwentyMilliseconds)
 }
 
 //==============================================================================
-juce::File writeImpulseFile (const juce::File& folder, double rate, int length, int position, float amplitude)
-{
-    auto file = folder.getChildFile ("impulse.wav");
-    juce::AudioBuffer<float> data (1, length);
-    data.clear();
-    data.setSample (0, position, amplitude);
-
-    juce::WavAudioFormat wav;
-    auto stream = file.createOutputStream();
-    EXPECT_NE (stream, nullptr);
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 24, {}, 0));
-    EXPECT_NE (writer, nullptr);
-    stream.release();
-    writer->writeFromAudioSampleBuffer (data, 0, length);
-    return file;
-}
-
 // Processes silence until the convolution uses a response of the given size
 // and its cross-fade from the previous one is over.
 bool settleImpulse (EffectSection& section, const EffectSettings& settings, int expectedSize)
@@ -287,30 +306,6 @@ int loudestFrame (const juce::AudioBuffer<float>& buffer, int channel)
     return best;
 }
 
-TEST (EffectSectionConvolution, ImpulseFileDelaysAndScalesTheSound)
-{
-    const auto folder = Zelo::Test::makeTemporaryFolder ("impulses");
-    const auto file = writeImpulseFile (folder, 44100.0, 400, 100, 0.5f);
-
-    EffectSection section;
-    EXPECT_TRUE (section.setImpulseResponse (file));
-    ASSERT_TRUE (section.prepare (44100.0));   // a response set before prepare is in place at once
-    EXPECT_EQ (section.getCurrentImpulseResponseSize(), 400);
-
-    auto settings = insertOnly();
-    settings.convolutionEnable = true;
-    auto output = makeImpulse (2, 2048, 10);
-    render (section, output, settings, {});
-
-    for (int c = 0; c < 2; ++c)
-    {
-        EXPECT_NEAR (output.getSample (c, 110), 0.5f, 1.0e-3f);
-        EXPECT_NEAR (output.getSample (c, 10), 0.0f, 1.0e-3f);
-        output.setSample (c, 110, 0.0f);
-        EXPECT_LT (output.getMagnitude (c, 0, output.getNumSamples()), 1.0e-3f) << "nothing but the shifted impulse";
-    }
-}
-
 TEST (EffectSectionConvolution, BypassedOrWithoutResponseThePassesSoundUnchanged)
 {
     const auto input = makeNoise (2, 4096, 0.5f);
@@ -327,9 +322,7 @@ TEST (EffectSectionConvolution, BypassedOrWithoutResponseThePassesSoundUnchanged
     }
 
     EffectSection section;
-    EXPECT_FALSE (section.setImpulseResponse (juce::File()));
-    EXPECT_FALSE (section.setImpulseResponse (Zelo::Test::makeTemporaryFolder ("not a file")));
-    EXPECT_FALSE (section.setImpulseResponse (Zelo::Test::temporaryHome().getChildFile ("missing.wav")));
+    section.setImpulseResponse (juce::AudioBuffer<float>(), 44100.0);
     ASSERT_TRUE (section.prepare (48000.0));
     EXPECT_EQ (section.getCurrentImpulseResponseSize(), 1);
 }

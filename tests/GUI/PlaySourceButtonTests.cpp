@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include "GUI/IconButtons.h"
+#include "GUI/PlaySourceButton.h"
+#include "GuiTestSupport.h"
+#include "TestSupport.h"
+
+namespace Zelo::Vemo::GUI
+{
+namespace
+{
+
+// The preview player: mixes its sources; the tests pull its audio blocks as
+// the audio device would.
+struct Previews : PreviewSources
+{
+    std::vector<std::shared_ptr<juce::AudioTransportSource>> sources;
+    juce::MixerAudioSource mixer;
+
+    void addSource (std::shared_ptr<juce::AudioTransportSource> s) override
+    {
+        mixer.addInputSource (s.get(), false);
+        sources.push_back (std::move (s));
+    }
+    void removeSource (const std::shared_ptr<juce::AudioTransportSource>& s) override
+    {
+        mixer.removeInputSource (s.get());
+        sources.erase (std::remove (sources.begin(), sources.end(), s), sources.end());
+    }
+    void stopAllSources() override
+    {
+        for (auto& s : sources)
+            s->stop();
+    }
+
+    void render (int blocks)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        for (int i = 0; i < blocks; ++i)
+        {
+            juce::AudioSourceChannelInfo info (&buffer, 0, 512);
+            mixer.getNextAudioBlock (info);
+        }
+    }
+};
+
+juce::File writeTone (const juce::String& name, int samples)
+{
+    auto file = Zelo::Test::makeTemporaryFolder ("audio").getChildFile (name);
+    juce::AudioBuffer<float> tone (1, samples);
+    for (int i = 0; i < samples; ++i)
+        tone.setSample (0, i, 0.5f * std::sin (i * 0.05f));
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+        new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
+    writer->writeFromAudioSampleBuffer (tone, 0, samples);
+    return file;
+}
+
+using State = PlaySourceButton::TransportState;
+
+struct PreviewFixture : ::testing::Test
+{
+    Previews previews;
+    PlaySourceButton first { &previews, juce::Colours::white }, second { &previews, juce::Colours::white };
+
+    void SetUp() override
+    {
+        previews.mixer.prepareToPlay (512, 48000.0);
+        for (auto* b : { &first, &second })
+        {
+            b->setBounds (0, 0, 60, 60);
+            b->setVisible (true);
+            b->setSource (writeTone ("tone.wav", 48000 / 4));
+        }
+    }
+    void TearDown() override { previews.mixer.releaseResources(); }
+
+    static void press (PlaySourceButton& b) { Zelo::Test::clickAt (b, { 30, 30 }); }
+    static bool settlesAt (PlaySourceButton& b, State s)
+    {
+        return Zelo::Test::pumpMessagesUntil ([&] { return b.getState() == s; });
+    }
+};
+
+TEST_F (PreviewFixture, OnlyOnePreviewPlaysAtATime)
+{
+    press (first);
+    EXPECT_EQ (first.getState(), State::Starting);
+    ASSERT_TRUE (settlesAt (first, State::Playing));
+    press (second);
+    ASSERT_TRUE (settlesAt (second, State::Playing));
+    ASSERT_TRUE (settlesAt (first, State::Stopped)) << "the first stopped when the second started";
+    EXPECT_FALSE (first.getTransport()->isPlaying());
+
+    // The stop square while playing, the triangle once stopped.
+    const auto playing = Zelo::Test::paintView (second);
+    EXPECT_TRUE (Zelo::Test::coloursNear (playing.at (30, 30), juce::Colours::white, 2));
+    EXPECT_TRUE (Zelo::Test::coloursNear (playing.at (21.5f, 30), juce::Colours::white, 2)) << "the square from 21 to 39";
+    const auto stopped = Zelo::Test::paintView (first);
+    EXPECT_TRUE (Zelo::Test::coloursNear (stopped.at (21.5f, 30), juce::Colour (0xff222222), 2)) << "the triangle begins further in";
+    EXPECT_TRUE (Zelo::Test::coloursNear (stopped.at (30, 30), juce::Colours::white, 2));
+}
+
+TEST_F (PreviewFixture, APreviewPlayedToItsEndStartsAgainFromTheBeginning)
+{
+    press (first);
+    ASSERT_TRUE (settlesAt (first, State::Playing));
+    previews.render (48000 / 4 / 512 + 4);
+    ASSERT_TRUE (settlesAt (first, State::Stopped));
+    EXPECT_DOUBLE_EQ (first.getTransport()->getCurrentPosition(), 0.0);
+    press (first);
+    ASSERT_TRUE (settlesAt (first, State::Playing));
+    // A second press stops it.
+    press (first);
+    EXPECT_EQ (first.getState(), State::Stopping);
+    ASSERT_TRUE (settlesAt (first, State::Stopped));
+}
+
+TEST_F (PreviewFixture, AFileNoFormatReadsKeepsThePreviousPreviewAndColoursDarkenInSteps)
+{
+    const auto bad = Zelo::Test::makeTemporaryFolder ("bad").getChildFile ("bad.wav");
+    ASSERT_TRUE (bad.replaceWithText ("RIFF nonsense"));
+    const auto before = first.getTransport()->getTotalLength();
+    first.setSource (bad);
+    EXPECT_EQ (first.getTransport()->getTotalLength(), before);
+
+    first.setColour (juce::Colour (0xff222222));
+    // 0x22 / 1.15 = 29.6 -> 29 (0x1d), then 29 / 1.15 = 25.2 -> 25 (0x19).
+    EXPECT_EQ (first.getOverColour(), juce::Colour (0xff1d1d1d));
+    EXPECT_EQ (first.getDownColour(), juce::Colour (0xff191919));
+}
+
+TEST (PlaySourceButton, LeavesThePreviewPlayerWhenDestroyed)
+{
+    Previews previews;
+    {
+        PlaySourceButton button (&previews, juce::Colours::white);
+        EXPECT_EQ (previews.sources.size(), 1u);
+    }
+    EXPECT_TRUE (previews.sources.empty());
+}
+
+TEST (IconButtons, PressesEmitAndRecolouringFollowsTheCurrentColour)
+{
+    ClipButton clip;
+    UndoButton undo;
+    PageButton left (1), right (0);
+    for (auto* b : std::initializer_list<IconButton*> { &clip, &undo, &left, &right })
+    {
+        b->setBounds (0, 0, 70, 70);
+        b->setVisible (true);
+        int clicks = 0;
+        auto c = b->clicked.connect ([&] { ++clicks; });
+        Zelo::Test::clickAt (*b, { 35, 35 });
+        EXPECT_EQ (clicks, 1) << "the icon lets the press through";
+        ASSERT_NE (b->icon->drawable, nullptr);
+    }
+    EXPECT_EQ (left.icon->getBounds(), juce::Rectangle<int> (10, 10, 50, 50));
+
+    // White, then red, then green: each step replaces the colour before.
+    clip.setColour (juce::Colour (0xffff0000));
+    clip.setColour (juce::Colour (0xff00ff00));
+    const auto view = Zelo::Test::paintView (clip, 2.0f);
+    EXPECT_GT (view.countOf ({ 0, 0, 70, 70 }, juce::Colour (0xff00ff00), 2), 100);
+    EXPECT_EQ (view.countOf ({ 0, 0, 70, 70 }, juce::Colour (0xffff0000), 60), 0);
+    EXPECT_EQ (view.countOf ({ 0, 0, 70, 70 }, juce::Colours::white, 60), 0);
+
+    // The chevrons point opposite ways.
+    const auto l = Zelo::Test::paintView (left), r = Zelo::Test::paintView (right);
+    EXPECT_GT (l.countOf ({ 22, 30, 8, 10 }, juce::Colours::white, 40), 5 * r.countOf ({ 22, 30, 8, 10 }, juce::Colours::white, 40));
+}
+
+} // namespace
+} // namespace Zelo::Vemo::GUI
