@@ -1,14 +1,18 @@
 // Cost of one track filter block (with the transport clock advancing) while a
 // 2,000-event clip plays and while it is overdubbed, of rebuilding the
 // quantised playback of a 10,000-event recording, and the longest block while
-// the message thread loads or requantises a 40,000-event clip.
+// the message thread loads or requantises a 40,000-event clip (also while the
+// block records).
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <thread>
 #include <memory>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -182,24 +186,29 @@ TrackSequence makeShuffledClip (int events)
     return clip;
 }
 
-void longestBlockWhile (benchmark::State& state, const std::function<void (Track&, int)>& messageThreadWork)
+void longestBlockWhile (benchmark::State& state, const std::function<void (Track&, int)>& messageThreadWork,
+                        bool recording = false)
 {
     Track track;
     track.filter.loadSequence (makeClip (2000));
     track.metronome.setPlaying (true);
+    if (recording)
+        track.metronome.setRecording (true);  // while playing: no count-in
 
     std::atomic<bool> stop { false };
-    std::atomic<int64_t> longestNs { 0 };
-    std::atomic<int64_t> blocks { 0 };
+    std::vector<int32_t> blockNs;
+    blockNs.reserve (8 * 1024 * 1024);
     std::thread audio ([&]
     {
-        while (! stop.load())
+        int64_t blocks = 0;
+        while (! stop.load() && blockNs.size() < blockNs.capacity())
         {
+            // While recording, a live note every 64 blocks is overdubbed.
+            const int liveNote = recording && blocks % 64 == 0 ? 40 + (int) (blocks / 64 % 40) : -1;
             const auto start = std::chrono::steady_clock::now();
-            track.block();
+            track.block (liveNote);
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count();
-            if (ns > longestNs.load())
-                longestNs.store (ns);
+            blockNs.push_back ((int32_t) std::min<int64_t> (ns, std::numeric_limits<int32_t>::max()));
             ++blocks;
         }
     });
@@ -209,8 +218,14 @@ void longestBlockWhile (benchmark::State& state, const std::function<void (Track
         messageThreadWork (track, round++);
     stop.store (true);
     audio.join();
-    state.counters["longest block us"] = (double) longestNs.load() / 1000.0;
-    state.counters["blocks"] = (double) blocks.load();
+
+    // The longest block includes the times the scheduler took the thread away
+    // (compare with the idle case); the 99.9th percentile shows what is usual.
+    std::sort (blockNs.begin(), blockNs.end());
+    const auto at = [&] (double fraction) { return blockNs.empty() ? 0.0 : blockNs[(size_t) (fraction * (double) (blockNs.size() - 1))] / 1000.0; };
+    state.counters["longest block us"] = at (1.0);
+    state.counters["p99.9 block us"] = at (0.999);
+    state.counters["blocks"] = (double) blockNs.size();
 }
 
 // For comparison: the same with a message thread that only sleeps.
@@ -238,6 +253,33 @@ void BM_LongestBlockWhileRequantizing40000 (benchmark::State& state)
     });
 }
 BENCHMARK (BM_LongestBlockWhileRequantizing40000)->Unit (benchmark::kMillisecond);
+
+// Requantising while the audio thread records into the clip: the rebuild must
+// not fall back to working under the lock the block waits for.
+void BM_LongestBlockWhileRequantizingARecording40000 (benchmark::State& state)
+{
+    const auto clip = makeShuffledClip (40000);
+    longestBlockWhile (state, [&] (Track& track, int round)
+    {
+        if (round == 0)
+            track.filter.loadSequence (clip);
+        track.filter.setQuantization (round % 2 == 0 ? 4 : 8, 0.75f);
+    }, true);
+}
+BENCHMARK (BM_LongestBlockWhileRequantizingARecording40000)->Unit (benchmark::kMillisecond);
+
+// For comparison: recording into the 40,000-event clip while the message thread sleeps.
+void BM_LongestBlockWhileRecording40000Idle (benchmark::State& state)
+{
+    const auto clip = makeShuffledClip (40000);
+    longestBlockWhile (state, [&] (Track& track, int round)
+    {
+        if (round == 0)
+            track.filter.loadSequence (clip);
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }, true);
+}
+BENCHMARK (BM_LongestBlockWhileRecording40000Idle)->Unit (benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

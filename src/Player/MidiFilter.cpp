@@ -24,6 +24,9 @@ constexpr size_t reservedMidiBytes = 8192;
 constexpr size_t reservedPreRollNotes = 128;
 constexpr int blockEventCapacity = 8192;
 constexpr size_t blockLongBytes = 64 * 1024;
+// What the blocks record while a rebuild reads the clip: a few blocks' worth.
+constexpr int journalEventCapacity = 4 * blockEventCapacity;
+constexpr size_t journalLongBytes = 4 * blockLongBytes;
 
 int32_t clampedBeats (int64_t beats)
 {
@@ -70,6 +73,11 @@ MidiFilter::MidiFilter (Metronome* metronomeToUse, std::shared_ptr<MidiBroadcast
     pendingEvents = makeClipList (ClipEvents::clipCapacity, ClipEvents::clipLongBytes);
     recordEvents = makeClipList (blockEventCapacity, blockLongBytes);
     playbackEvents = makeClipList (blockEventCapacity, blockLongBytes);
+    // The journals and the lists they are swapped with keep the same room.
+    recordedJournal = makeClipList (journalEventCapacity, journalLongBytes);
+    playbackJournal = makeClipList (journalEventCapacity, journalLongBytes);
+    recordedTaken = makeClipList (journalEventCapacity, journalLongBytes);
+    playbackTaken = makeClipList (journalEventCapacity, journalLongBytes);
 
     const std::lock_guard<std::mutex> guard (filterLock);
     resetSequenceLocked();
@@ -137,6 +145,7 @@ bool MidiFilter::setLoopRegion (uint32_t startBar, uint32_t lengthBars)
 
 void MidiFilter::setQuantization (int32_t division, float level)
 {
+    const std::lock_guard<std::mutex> writer (clipWriterLock);
     std::unique_lock<std::mutex> lock (filterLock);
     quantization.division = division;
     quantization.level = std::isfinite (level) ? juce::jlimit (0.0f, 1.0f, level) : 0.0f;
@@ -161,6 +170,7 @@ float MidiFilter::getQuantizationLevel() const
 
 void MidiFilter::requantize()
 {
+    const std::lock_guard<std::mutex> writer (clipWriterLock);
     std::unique_lock<std::mutex> lock (filterLock);
     auto spent = requantizeAndSwap (lock);
     lock.unlock();
@@ -169,6 +179,7 @@ void MidiFilter::requantize()
 
 void MidiFilter::resetSequence()
 {
+    const std::lock_guard<std::mutex> writer (clipWriterLock);
     const std::lock_guard<std::mutex> guard (filterLock);
     resetSequenceLocked();
 }
@@ -177,7 +188,6 @@ void MidiFilter::resetSequenceLocked()
 {
     recordedSequence.clear();
     playbackSequence.clear();
-    ++recordedRevision;
     // Never shorter than one beat: every loop position is taken modulo this length.
     sequenceLength = clampedBeats ((int64_t) Metronome::beatsPerBar * settings.clipLength);
     flushPlaybackNotes = true;
@@ -185,6 +195,7 @@ void MidiFilter::resetSequenceLocked()
 
 bool MidiFilter::clearSequence()
 {
+    const std::lock_guard<std::mutex> writer (clipWriterLock);
     const std::lock_guard<std::mutex> guard (filterLock);
     resetSequenceLocked();
     ZeLib::logErrorLine ("Sequence destroyed");
@@ -216,6 +227,8 @@ void MidiFilter::reportSequenceReplaced (bool hadEvents)
 
 bool MidiFilter::loadSequence (const TrackSequence& sequence)
 {
+    // Also keeps the quantisation as it is until the new clip is in.
+    const std::lock_guard<std::mutex> writer (clipWriterLock);
     if (sequence.length == 0)
     {
         const std::lock_guard<std::mutex> guard (filterLock);
@@ -272,8 +285,7 @@ bool MidiFilter::loadSequence (const TrackSequence& sequence)
     }
     loaded.sortByTime();
 
-    // The playback clip is built from the loaded one too, for the quantisation
-    // in force; only if that changes meanwhile is it rebuilt after the swap.
+    // The playback clip is built from the loaded one too, for the quantisation in force.
     std::unique_lock<std::mutex> lock (filterLock);
     const auto quantizationUsed = quantization;
     lock.unlock();
@@ -285,20 +297,15 @@ bool MidiFilter::loadSequence (const TrackSequence& sequence)
     const bool hadEvents = ! recordedSequence.empty();
     recordedSequence.swapWith (loaded);
     playbackSequence.swapWith (playback);
-    ++recordedRevision;
     sequenceLength = length;
     flushPlaybackNotes = true;
     for (size_t channel = 0; channel < idCounters.size(); ++channel)
         idCounters[channel] = juce::jmax (idCounters[channel], loadedCounters[channel]);
-    ClipEvents spentPlayback;
-    if (! (quantizationUsed == quantization))
-        spentPlayback = requantizeAndSwap (lock);
     reportSequenceReplaced (hadEvents);
     lock.unlock();
     // `loaded` and `playback` now hold the old clip.
     recycle (std::move (loaded));
     recycle (std::move (playback));
-    recycle (std::move (spentPlayback));
     return true;
 }
 
@@ -307,6 +314,7 @@ bool MidiFilter::getSequence (TrackSequence& out, bool quantized) const
     // Copied under the lock into memory made ready without it (one memcpy per
     // list), converted after it.
     ClipEvents first, second;
+    const std::lock_guard<std::mutex> writer (clipWriterLock);
     std::unique_lock<std::mutex> lock (filterLock);
     for (;;)
     {
@@ -357,6 +365,7 @@ bool MidiFilter::getSequence (TrackSequence& out, bool quantized) const
 
 void MidiFilter::getSequenceState (TrackSequenceState& out) const
 {
+    const std::lock_guard<std::mutex> writer (clipWriterLock);
     const std::lock_guard<std::mutex> guard (filterLock);
     const auto transport = metronome->getTransportState();
     out.length = (double) sequenceLength;

@@ -15,7 +15,12 @@
 // never waits for the audio thread. The live-message queue has its own lock.
 // Message-thread operations hold the filter lock only for moments: a loaded or
 // requantised clip is built without it and swapped in, and the spent one is
-// freed after the lock is released. The block allocates nothing: every event
+// kept for reuse after the lock is released. While a rebuild reads the
+// recorded clip without the lock, the block leaves that clip alone and notes
+// what it records in a journal that the rebuild takes in. Every message-thread
+// operation that reads or replaces the recorded clip holds the clip writer
+// lock (taken before the filter lock, never by the audio thread), so only one
+// of them works on it at a time. The block allocates nothing: every event
 // list has its capacity reserved (a full clip drops what it has no room for and
 // says so through the real-time log).
 //
@@ -185,11 +190,13 @@ private:
     void buildPlaybackEvents (const ClipEvents& recorded, const Quantization& quantization,
                               int32_t sequenceLength, ClipEvents& playback);
     static ClipEvents makeClipList (int events, size_t longBytes);
-    // Rebuilds the playback events from a copy of the recorded ones taken under
-    // the lock and swaps them in (the lock is held on entry and on return, but
-    // not while building). Returns the spent list, for the caller to recycle
-    // once it has released the lock.
+    // Rebuilds the playback events from the recorded ones and swaps them in. The
+    // caller holds the clip writer lock; the filter lock is held on entry and on
+    // return, but not while building. Returns the spent list, for the caller to
+    // recycle once it has released the lock.
     [[nodiscard]] ClipEvents requantizeAndSwap (std::unique_lock<std::mutex>& lock);
+    // Message thread, clip writer lock held: adds the journal's events to `target`.
+    void takeInJournal (ClipEvents& journal, ClipEvents& target);
     // Message thread, after the filter lock is released: keeps spent lists for reuse.
     void recycle (ClipEvents&& list) { sparePool.give (std::move (list)); }
 
@@ -213,6 +220,7 @@ private:
     void recordNoteOffs (double position);
     void addRecorded (ClipEvents& list, double time, const uint8_t* data, int size);
     void mergeInto (ClipEvents& target, const ClipEvents& events);
+    void addToPlayback (double time, const uint8_t* data, int size);
     void movePassedPendingEvents (double blockStart, double blockBeats);
     void reportDroppedEvents();
 
@@ -242,7 +250,13 @@ private:
     std::array<int32_t, 17> idCounters {};
     ClipEvents recordedSequence;
     ClipEvents playbackSequence;
-    uint64_t recordedRevision = 0;  // counts changes of the recorded sequence
+    // Set while a rebuild reads recordedSequence without the filter lock: the
+    // block then records into recordedJournal instead, and copies what it adds
+    // to the playback clip into playbackJournal, for the rebuilt clip.
+    bool recordedReadWithoutLock = false;
+    bool recordedEmptyWhileRead = true;
+    ClipEvents recordedJournal;
+    ClipEvents playbackJournal;
     ShiftQueues quantizeShifts;
     ClipEvents pendingEvents;
     NoteTable liveNotes;
@@ -259,6 +273,11 @@ private:
     std::array<std::atomic<int32_t>, 128> noteOnOctaves;
 
     mutable std::mutex filterLock;
+
+    // Message threads only: see the opening comment. Taken before filterLock.
+    mutable std::mutex clipWriterLock;
+    ClipEvents recordedTaken;  // journals taken from the block, under clipWriterLock
+    ClipEvents playbackTaken;
 
     // Message threads only, never under the filter lock: memory for building clips.
     ClipListPool sparePool;

@@ -7,6 +7,7 @@
 
 #include "Player/MidiBytes.h"
 #include "Player/MidiFilter.h"
+#include "ZeLib/Log.h"
 
 namespace Zelo::Player
 {
@@ -61,61 +62,54 @@ void MidiFilter::buildPlaybackEvents (const ClipEvents& recorded, const Quantiza
 
 ClipEvents MidiFilter::requantizeAndSwap (std::unique_lock<std::mutex>& lock)
 {
-    // While recording, the block changes the recorded clip; a rebuild from an
-    // older copy is thrown away and made again under the lock (a take goes on
-    // block after block, so a second try without the lock would fail too). For a large clip the copy's memory is
-    // made ready before the lock is taken again, so the copy is one memcpy.
-    constexpr int attemptsWithoutLock = 1;
-    constexpr int copyMargin = 256;
-    constexpr size_t copyByteMargin = 4096;
+    // The recorded clip is read without the lock: the block records into the
+    // journals meanwhile, and no other message-thread operation runs (the
+    // caller holds the clip writer lock). What the block recorded is then taken
+    // in a few rounds: each takes the journals under the lock (a swap) and adds
+    // their events without it, so the lock is only ever held for moments.
+    constexpr int roundsWithoutLock = 8;
 
-    for (int attempt = 0;; ++attempt)
+    const auto settingsUsed = quantization;
+    const auto lengthUsed = sequenceLength;
+    recordedJournal.clear();
+    playbackJournal.clear();
+    recordedEmptyWhileRead = recordedSequence.empty();
+    recordedReadWithoutLock = true;
+    lock.unlock();
+
+    auto rebuilt = sparePool.take (juce::jmax (ClipEvents::clipCapacity, recordedSequence.size()),
+                                   recordedSequence.longBytesUsed() + ClipEvents::clipLongBytes);
+    buildPlaybackEvents (recordedSequence, settingsUsed, lengthUsed, rebuilt);
+
+    lock.lock();
+    for (int round = 0; round < roundsWithoutLock && ! (recordedJournal.empty() && playbackJournal.empty()); ++round)
     {
-        const bool underLock = attempt >= attemptsWithoutLock;
-        ClipEvents rebuilt;
-        ClipEvents copy;
-        if (! underLock && recordedSequence.isSmall())
-        {
-            copy = recordedSequence;
-        }
-        else if (! underLock)
-        {
-            const auto events = recordedSequence.size() + copyMargin;
-            const auto longBytes = recordedSequence.longBytesUsed() + copyByteMargin;
-            lock.unlock();
-            copy.reserveTouched (events, longBytes);
-            lock.lock();
-            if (! copy.assignFrom (recordedSequence))
-                continue;  // the clip grew past the margin meanwhile
-        }
-
-        const auto revision = recordedRevision;
-        const auto settingsUsed = quantization;
-        const auto lengthUsed = sequenceLength;
-        {
-            if (! underLock)
-                lock.unlock();
-            const auto& source = underLock ? recordedSequence : copy;
-            rebuilt = sparePool.take (juce::jmax (ClipEvents::clipCapacity, source.size()),
-                                      source.longBytesUsed() + ClipEvents::clipLongBytes);
-            buildPlaybackEvents (source, settingsUsed, lengthUsed, rebuilt);
-            copy = ClipEvents();
-        }
-        if (! underLock)
-            lock.lock();
-
-        if (underLock
-            || (revision == recordedRevision && settingsUsed == quantization && lengthUsed == sequenceLength))
-        {
-            playbackSequence.swapWith (rebuilt);
-            flushPlaybackNotes = true;
-            return rebuilt;
-        }
-        // Given back while the lock is not held, before the next try.
+        recordedTaken.swapWith (recordedJournal);
+        playbackTaken.swapWith (playbackJournal);
         lock.unlock();
-        recycle (std::move (rebuilt));
+        takeInJournal (recordedTaken, recordedSequence);
+        takeInJournal (playbackTaken, rebuilt);
         lock.lock();
     }
+    // A recording that outran every round: the little that is left, under the lock.
+    takeInJournal (recordedJournal, recordedSequence);
+    takeInJournal (playbackJournal, rebuilt);
+    recordedReadWithoutLock = false;
+
+    playbackSequence.swapWith (rebuilt);
+    flushPlaybackNotes = true;
+    return rebuilt;
+}
+
+void MidiFilter::takeInJournal (ClipEvents& journal, ClipEvents& target)
+{
+    int dropped = 0;
+    for (int index = 0; index < journal.size(); ++index)
+        if (! target.add (journal.time (index), journal.data (index), journal.numBytes (index)))
+            ++dropped;
+    journal.clear();
+    if (dropped > 0)
+        ZeLib::log ("ERROR: Track clip is full, {} recorded events dropped", dropped);
 }
 
 } // namespace Zelo::Player

@@ -150,11 +150,22 @@ void MidiFilter::mergeInto (ClipEvents& target, const ClipEvents& events)
     if (events.empty())
         return;
 
-    const bool wasEmpty = target.empty();
+    // While a rebuild reads the recorded clip, its new events wait in the
+    // journal, and the playback clip's new events are copied there too: the
+    // rebuilt playback clip is made from the recorded one as it was.
+    const bool recorded = &target == &recordedSequence;
+    const bool intoJournal = recorded && recordedReadWithoutLock;
+    const bool wasEmpty = intoJournal ? recordedEmptyWhileRead : target.empty();
+    auto& list = intoJournal ? recordedJournal : target;
     for (int index = 0; index < events.size(); ++index)
-        addRecorded (target, events.time (index), events.data (index), events.numBytes (index));
-    if (&target == &recordedSequence)
-        ++recordedRevision;
+    {
+        if (recorded)
+            addRecorded (list, events.time (index), events.data (index), events.numBytes (index));
+        else
+            addToPlayback (events.time (index), events.data (index), events.numBytes (index));
+    }
+    if (intoJournal)
+        recordedEmptyWhileRead = false;
 
     if (delegate != nullptr)
     {
@@ -163,6 +174,13 @@ void MidiFilter::mergeInto (ClipEvents& target, const ClipEvents& events)
         else
             delegate->sequenceDidChange (events.hasNoteEvents());
     }
+}
+
+void MidiFilter::addToPlayback (double time, const uint8_t* data, int size)
+{
+    addRecorded (playbackSequence, time, data, size);
+    if (recordedReadWithoutLock)
+        addRecorded (playbackJournal, time, data, size);
 }
 
 void MidiFilter::movePassedPendingEvents (double blockStart, double blockBeats)
@@ -177,7 +195,7 @@ void MidiFilter::movePassedPendingEvents (double blockStart, double blockBeats)
         const auto distance = position - pendingEvents.time (index);
         if (distance >= 0.0 && distance < blockBeats)
         {
-            addRecorded (playbackSequence, pendingEvents.time (index), pendingEvents.data (index), pendingEvents.numBytes (index));
+            addToPlayback (pendingEvents.time (index), pendingEvents.data (index), pendingEvents.numBytes (index));
             pendingEvents.remove (index);
             moved = true;
         }
