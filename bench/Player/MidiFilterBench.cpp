@@ -268,6 +268,21 @@ void BM_LongestBlockWhileRequantizingARecording40000 (benchmark::State& state)
 }
 BENCHMARK (BM_LongestBlockWhileRequantizingARecording40000)->Unit (benchmark::kMillisecond);
 
+// Reading the recorded clip (as saving does) while the block records into it.
+void BM_LongestBlockWhileReadingARecording40000 (benchmark::State& state)
+{
+    const auto clip = makeShuffledClip (40000);
+    longestBlockWhile (state, [&] (Track& track, int round)
+    {
+        if (round == 0)
+            track.filter.loadSequence (clip);
+        TrackSequence copy;
+        track.filter.getSequence (copy, false);
+        benchmark::DoNotOptimize (copy.events.size());
+    }, true);
+}
+BENCHMARK (BM_LongestBlockWhileReadingARecording40000)->Unit (benchmark::kMillisecond);
+
 // For comparison: recording into the 40,000-event clip while the message thread sleeps.
 void BM_LongestBlockWhileRecording40000Idle (benchmark::State& state)
 {

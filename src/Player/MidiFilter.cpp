@@ -311,33 +311,66 @@ bool MidiFilter::loadSequence (const TrackSequence& sequence)
 
 bool MidiFilter::getSequence (TrackSequence& out, bool quantized) const
 {
-    // Copied under the lock into memory made ready without it (one memcpy per
-    // list), converted after it.
-    ClipEvents first, second;
     const std::lock_guard<std::mutex> writer (clipWriterLock);
+    auto append = [&out] (const ClipEvents& list, int index)
+    {
+        const auto* data = list.data (index);
+        out.events.push_back ({ list.time (index), std::vector<uint8_t> (data, data + list.numBytes (index)) });
+    };
+
+    if (! quantized)
+    {
+        // Read without the lock, as a rebuild reads it; what the blocks record
+        // meanwhile is taken into the clip afterwards. (The filter is never
+        // made const: the journal's bookkeeping may change it here.)
+        auto& self = const_cast<MidiFilter&> (*this);
+        std::unique_lock<std::mutex> lock (filterLock);
+        out.length = (uint32_t) sequenceLength;
+        const auto size = (size_t) recordedSequence.size();
+        self.beginReadingRecorded();
+        lock.unlock();
+        try
+        {
+            out.events.clear();
+            out.events.reserve (size);
+            for (int index = 0; index < recordedSequence.size(); ++index)
+                append (recordedSequence, index);
+        }
+        catch (...)
+        {
+            lock.lock();
+            self.endReadingRecorded (lock, nullptr);
+            throw;
+        }
+        lock.lock();
+        self.endReadingRecorded (lock, nullptr);
+        return true;
+    }
+
+    // The playback clip changes in every block that plays passed pending
+    // events, so it is copied under the lock into memory made ready without
+    // it (one memcpy per list) and converted after it.
+    ClipEvents first, second;
     std::unique_lock<std::mutex> lock (filterLock);
     for (;;)
     {
-        const auto& wanted = quantized ? playbackSequence : recordedSequence;
-        if (wanted.isSmall() && (! quantized || pendingEvents.isSmall()))
+        if (playbackSequence.isSmall() && pendingEvents.isSmall())
         {
-            first = wanted;
-            if (quantized)
-                second = pendingEvents;
+            first = playbackSequence;
+            second = pendingEvents;
             break;
         }
         const int margin = 256;  // what a few blocks can add meanwhile
         const size_t byteMargin = 4096;
-        const auto firstEvents = wanted.size() + margin;
-        const auto firstBytes = wanted.longBytesUsed() + byteMargin;
-        const auto secondEvents = quantized ? pendingEvents.size() + margin : 0;
-        const auto secondBytes = quantized ? pendingEvents.longBytesUsed() + byteMargin : 0;
+        const auto firstEvents = playbackSequence.size() + margin;
+        const auto firstBytes = playbackSequence.longBytesUsed() + byteMargin;
+        const auto secondEvents = pendingEvents.size() + margin;
+        const auto secondBytes = pendingEvents.longBytesUsed() + byteMargin;
         lock.unlock();
         first.reserveTouched (firstEvents, firstBytes);
         second.reserveTouched (secondEvents, secondBytes);
         lock.lock();
-        if (first.assignFrom (quantized ? playbackSequence : recordedSequence)
-            && (! quantized || second.assignFrom (pendingEvents)))
+        if (first.assignFrom (playbackSequence) && second.assignFrom (pendingEvents))
             break;  // else the clip grew past the margin meanwhile
     }
     out.length = (uint32_t) sequenceLength;
@@ -345,12 +378,6 @@ bool MidiFilter::getSequence (TrackSequence& out, bool quantized) const
 
     out.events.clear();
     out.events.reserve ((size_t) (first.size() + second.size()));
-    auto append = [&out] (const ClipEvents& list, int index)
-    {
-        const auto* data = list.data (index);
-        out.events.push_back ({ list.time (index), std::vector<uint8_t> (data, data + list.numBytes (index)) });
-    };
-
     int a = 0, b = 0;
     while (a < first.size() || b < second.size())
     {

@@ -195,6 +195,13 @@ private:
     // return, but not while building. Returns the spent list, for the caller to
     // recycle once it has released the lock.
     [[nodiscard]] ClipEvents requantizeAndSwap (std::unique_lock<std::mutex>& lock);
+    // Message thread, clip writer lock and filter lock held: from here until
+    // endReadingRecorded the recorded clip may be read without the filter lock.
+    void beginReadingRecorded();
+    // Takes in what the blocks recorded meanwhile (and gives `playbackTarget`
+    // what they added to the playback clip). The filter lock is held on entry
+    // and on return.
+    void endReadingRecorded (std::unique_lock<std::mutex>& lock, ClipEvents* playbackTarget);
     // Message thread, clip writer lock held: adds the journal's events to `target`.
     void takeInJournal (ClipEvents& journal, ClipEvents& target);
     // Message thread, after the filter lock is released: keeps spent lists for reuse.

@@ -60,42 +60,66 @@ void MidiFilter::buildPlaybackEvents (const ClipEvents& recorded, const Quantiza
     playback.sortByTime();
 }
 
-ClipEvents MidiFilter::requantizeAndSwap (std::unique_lock<std::mutex>& lock)
+void MidiFilter::beginReadingRecorded()
 {
-    // The recorded clip is read without the lock: the block records into the
-    // journals meanwhile, and no other message-thread operation runs (the
-    // caller holds the clip writer lock). What the block recorded is then taken
-    // in a few rounds: each takes the journals under the lock (a swap) and adds
-    // their events without it, so the lock is only ever held for moments.
-    constexpr int roundsWithoutLock = 8;
-
-    const auto settingsUsed = quantization;
-    const auto lengthUsed = sequenceLength;
     recordedJournal.clear();
     playbackJournal.clear();
     recordedEmptyWhileRead = recordedSequence.empty();
     recordedReadWithoutLock = true;
-    lock.unlock();
+}
 
-    auto rebuilt = sparePool.take (juce::jmax (ClipEvents::clipCapacity, recordedSequence.size()),
-                                   recordedSequence.longBytesUsed() + ClipEvents::clipLongBytes);
-    buildPlaybackEvents (recordedSequence, settingsUsed, lengthUsed, rebuilt);
-
-    lock.lock();
+void MidiFilter::endReadingRecorded (std::unique_lock<std::mutex>& lock, ClipEvents* playbackTarget)
+{
+    // What the blocks recorded meanwhile is taken in a few rounds: each takes
+    // the journals under the lock (a swap) and adds their events without it,
+    // so the lock is only ever held for moments.
+    constexpr int roundsWithoutLock = 8;
     for (int round = 0; round < roundsWithoutLock && ! (recordedJournal.empty() && playbackJournal.empty()); ++round)
     {
         recordedTaken.swapWith (recordedJournal);
         playbackTaken.swapWith (playbackJournal);
         lock.unlock();
         takeInJournal (recordedTaken, recordedSequence);
-        takeInJournal (playbackTaken, rebuilt);
+        if (playbackTarget != nullptr)
+            takeInJournal (playbackTaken, *playbackTarget);
+        playbackTaken.clear();
         lock.lock();
     }
     // A recording that outran every round: the little that is left, under the lock.
     takeInJournal (recordedJournal, recordedSequence);
-    takeInJournal (playbackJournal, rebuilt);
+    if (playbackTarget != nullptr)
+        takeInJournal (playbackJournal, *playbackTarget);
+    playbackJournal.clear();
     recordedReadWithoutLock = false;
+}
 
+ClipEvents MidiFilter::requantizeAndSwap (std::unique_lock<std::mutex>& lock)
+{
+    // The recorded clip is read without the lock: the block records into the
+    // journals meanwhile, and no other message-thread operation runs (the
+    // caller holds the clip writer lock).
+    const auto settingsUsed = quantization;
+    const auto lengthUsed = sequenceLength;
+    beginReadingRecorded();
+    lock.unlock();
+
+    ClipEvents rebuilt;
+    try
+    {
+        rebuilt = sparePool.take (juce::jmax (ClipEvents::clipCapacity, recordedSequence.size()),
+                                  recordedSequence.longBytesUsed() + ClipEvents::clipLongBytes);
+        buildPlaybackEvents (recordedSequence, settingsUsed, lengthUsed, rebuilt);
+    }
+    catch (...)
+    {
+        // Out of memory: the block must not record into the journal for good.
+        lock.lock();
+        endReadingRecorded (lock, nullptr);
+        throw;
+    }
+
+    lock.lock();
+    endReadingRecorded (lock, &rebuilt);
     playbackSequence.swapWith (rebuilt);
     flushPlaybackNotes = true;
     return rebuilt;
