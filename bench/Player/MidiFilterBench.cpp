@@ -283,6 +283,21 @@ void BM_LongestBlockWhileReadingARecording40000 (benchmark::State& state)
 }
 BENCHMARK (BM_LongestBlockWhileReadingARecording40000)->Unit (benchmark::kMillisecond);
 
+// The quantised clip (the playback side) is still copied under the lock.
+void BM_LongestBlockWhileReadingQuantised40000 (benchmark::State& state)
+{
+    const auto clip = makeShuffledClip (40000);
+    longestBlockWhile (state, [&] (Track& track, int round)
+    {
+        if (round == 0)
+            track.filter.loadSequence (clip);
+        TrackSequence copy;
+        track.filter.getSequence (copy, true);
+        benchmark::DoNotOptimize (copy.events.size());
+    }, true);
+}
+BENCHMARK (BM_LongestBlockWhileReadingQuantised40000)->Unit (benchmark::kMillisecond);
+
 // For comparison: recording into the 40,000-event clip while the message thread sleeps.
 void BM_LongestBlockWhileRecording40000Idle (benchmark::State& state)
 {

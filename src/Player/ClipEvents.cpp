@@ -1,5 +1,5 @@
 // Audio thread: add, remove, clear, the readers. Message thread: reserve,
-// append, sortByTime (they allocate).
+// append, sortByTime, addAll (they may allocate).
 
 #include "Player/ClipEvents.h"
 
@@ -81,6 +81,24 @@ bool ClipEvents::append (double time, const uint8_t* data, int size)
 void ClipEvents::sortByTime()
 {
     std::stable_sort (events.begin(), events.end(), [] (const Event& a, const Event& b) { return a.time < b.time; });
+}
+
+int ClipEvents::addAll (const ClipEvents& other)
+{
+    const auto before = events.size();
+    int dropped = 0;
+    for (int index = 0; index < other.size(); ++index)
+    {
+        Event event;
+        if (makeEvent (event, other.time (index), other.data (index), other.numBytes (index)))
+            events.push_back (event);
+        else
+            ++dropped;
+    }
+    // Both runs are in time order; the merge keeps this list's events first among equals.
+    std::inplace_merge (events.begin(), events.begin() + (std::ptrdiff_t) before, events.end(),
+                        [] (const Event& a, const Event& b) { return a.time < b.time; });
+    return dropped;
 }
 
 void ClipEvents::remove (int index)

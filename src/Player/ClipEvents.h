@@ -59,6 +59,9 @@ public:
     // order (stable). The list must have room (see reserve).
     bool append (double time, const uint8_t* data, int size);
     void sortByTime();
+    // Message thread: adds every event of `other` in one pass, each after the
+    // events of equal time, as add would one by one. Returns how many found no room.
+    int addAll (const ClipEvents& other);
 
     // Index of the first event at or after `time`.
     int firstAtOrAfter (double time) const;

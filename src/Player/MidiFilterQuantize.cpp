@@ -73,7 +73,7 @@ void MidiFilter::endReadingRecorded (std::unique_lock<std::mutex>& lock, ClipEve
     // What the blocks recorded meanwhile is taken in a few rounds: each takes
     // the journals under the lock (a swap) and adds their events without it,
     // so the lock is only ever held for moments.
-    constexpr int roundsWithoutLock = 8;
+    constexpr int roundsWithoutLock = 2;
     for (int round = 0; round < roundsWithoutLock && ! (recordedJournal.empty() && playbackJournal.empty()); ++round)
     {
         recordedTaken.swapWith (recordedJournal);
@@ -127,10 +127,8 @@ ClipEvents MidiFilter::requantizeAndSwap (std::unique_lock<std::mutex>& lock)
 
 void MidiFilter::takeInJournal (ClipEvents& journal, ClipEvents& target)
 {
-    int dropped = 0;
-    for (int index = 0; index < journal.size(); ++index)
-        if (! target.add (journal.time (index), journal.data (index), journal.numBytes (index)))
-            ++dropped;
+    // One merge: as quick for many events as for one.
+    const auto dropped = journal.empty() ? 0 : target.addAll (journal);
     journal.clear();
     if (dropped > 0)
         ZeLib::log ("ERROR: Track clip is full, {} recorded events dropped", dropped);
