@@ -68,10 +68,14 @@ function(zelo_warnings target)
 endfunction()
 
 # Copies the generated factory content ("resources" with Samples and Presets)
-# beside the target's executable after each build of it.
+# beside the target's executable after each build of it. Programs of one
+# folder share that folder's copy, and two copies into it at once can fail:
+# their links (which run the copy) take turns in a pool of one.
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS zelo_stage_content=1)
 function(zelo_stage_factory_content target)
     add_dependencies(${target} zelo_factory_content)
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -E copy_directory ${ZELO_FACTORY_CONTENT_DIR} $<TARGET_FILE_DIR:${target}>/resources
         VERBATIM)
+    set_property(TARGET ${target} PROPERTY JOB_POOL_LINK zelo_stage_content)
 endfunction()

@@ -9,7 +9,7 @@ packages=(
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libgl1-mesa-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev nlohmann-json3-dev
-    xvfb xauth xdotool ccache fonts-inter clang-14 libclang-rt-14-dev
+    xvfb xauth xdotool ccache fonts-inter clang-14 libclang-rt-14-dev xdg-utils
     # Only for the side-by-side benchmark bench/compare-with-fluidsynth.sh, run by hand.
     fluidsynth fluid-soundfont-gm
 )

@@ -67,6 +67,9 @@ cmake --build "$fuzz_dir" --parallel "$jobs" --target "${fuzzers[@]/#/zelo_fuzz_
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:abort_on_error=1"
     export LSAN_OPTIONS="suppressions=$root/tests/fuzz/leaks.supp:print_suppressions=0"
+    # The sample targets write every input to a file: in memory, so a busy disk
+    # cannot make a rename look like a hang to the one-second limit.
+    if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
     for name in "${fuzzers[@]}"; do
         # A fresh working corpus every run keeps the time bounded; the seeds stay as committed.
         work="$fuzz_dir/fuzz-work/$name"

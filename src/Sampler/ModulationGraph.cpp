@@ -74,11 +74,28 @@ bool ModulationGraph::connect (int sourceId, int destinationId, const CurveAndRa
 
 void ModulationGraph::process()
 {
+    for (const auto& step : steps)
+    {
+        for (int k = 0; k < step.inputCount; ++k)
+            connectedInputs[(size_t) (step.firstInput + k)]->update();
+        step.node->process();
+    }
+}
+
+void ModulationGraph::planSteps()
+{
+    // Most inputs have no connection and nothing to update: only those that
+    // have one are listed. Connections are only ever added through connect(),
+    // which sorts again; one removed leaves an input that updates to nothing.
+    steps.clear();
+    connectedInputs.clear();
     for (auto* node : order)
     {
+        const auto first = (int) connectedInputs.size();
         for (auto& input : node->inputs)
-            input.update();
-        node->process();
+            if (! input.connections.empty())
+                connectedInputs.push_back (&input);
+        steps.push_back ({ node, first, (int) connectedInputs.size() - first });
     }
 }
 
@@ -126,10 +143,12 @@ void ModulationGraph::sort()
         {
             ZeLib::logLine ("Cycle found, use default sort");
             order = std::move (defaultOrder);
+            planSteps();
             return;
         }
     }
     order = std::move (result);
+    planSteps();
 }
 
 int ModulationGraph::connectionCount() const

@@ -47,9 +47,21 @@ public:
 private:
     int sourceIdOf (const NodeOutput* output) const;
     bool visit (Node& node, std::vector<Node*>& result);
+    void planSteps();
+
+    // What process() does, made by sort(): per node in evaluation order, its
+    // inputs with connections (a range of connectedInputs), then the node.
+    struct Step
+    {
+        Node* node;
+        int firstInput;
+        int inputCount;
+    };
 
     std::vector<Entry> entries;
     std::vector<Node*> order;
+    std::vector<Step> steps;
+    std::vector<NodeInput*> connectedInputs;
 };
 
 } // namespace Zelo::Sampler::Data

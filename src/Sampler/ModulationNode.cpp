@@ -256,6 +256,7 @@ LFONode::LFONode() : Node (1, 1), table (sineTable())
 
 void LFONode::setIncrement (double rate)
 {
+    incrementRate = rate;
     increment = rate / evaluationRate;
     if (! std::isfinite (increment))
         increment = 0.0;
@@ -277,9 +278,9 @@ void LFONode::setSampleRate (double rate)
 
 void LFONode::process()
 {
-    auto& rate = inputs[0];
-    if (rate.value != rate.previousValue)
-        setIncrement (rate.value);
+    const double rate = inputs[0].value;
+    if (rate != incrementRate)
+        setIncrement (rate);
 
     // Nothing reads an LFO without consumers: only its phase moves on (its
     // output is brought up to date at its first evaluation with a consumer).
@@ -313,7 +314,14 @@ void LFONode::advance() noexcept
     // Wrapped with floor rather than fmod so that a negative rate runs the
     // phase backwards and it never leaves [0, 1).
     phase += increment;
-    phase -= std::floor (phase);
+    // One step past either end is the usual case: the same wrap as floor's,
+    // without its cost.
+    if (phase >= 1.0 && phase < 2.0)
+        phase -= 1.0;
+    else if (phase < 0.0 && phase >= -1.0)
+        phase += 1.0;
+    else if (! (phase >= 0.0 && phase < 1.0))
+        phase -= std::floor (phase);
     if (! (phase >= 0.0 && phase < 1.0))
         phase = 0.0;
 }

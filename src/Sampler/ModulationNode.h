@@ -204,6 +204,8 @@ public:
 
 private:
     void setIncrement (double rate);
+
+    double incrementRate = 0.0; // the rate input's value the increment was made for
 };
 
 // The shared sine table of the LFOs, built on first use.

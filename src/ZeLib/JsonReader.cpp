@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -73,7 +75,16 @@ public:
         // short by a NUL character).
         if (name.empty() || name.find ('\0') != string_t::npos)
             return refuse (Refusal::syntax, "invalid property name");
+        // Documents repeat a few names many times over; each new name costs
+        // a look-up in the framework's shared, locked pool of names.
+        if (const auto known = knownKeys.find (name); known != knownKeys.end())
+        {
+            pendingKey = known->second;
+            return true;
+        }
         pendingKey = juce::Identifier (juce::String::fromUTF8 (name.data(), (int) name.size()));
+        if (knownKeys.size() < maxKnownKeys)
+            knownKeys.emplace (name, pendingKey);
         return true;
     }
 
@@ -99,7 +110,7 @@ private:
         // A bare value at the top is no document: only an object or an array.
         if (! add (container))
             return false;
-        open_.push_back (container);
+        open_.push_back ({ container, container.getArray(), container.getDynamicObject() });
         return true;
     }
 
@@ -120,10 +131,10 @@ private:
         }
 
         auto& parent = open_.back();
-        if (auto* array = parent.getArray())
-            array->add (value);
+        if (parent.array != nullptr)
+            parent.array->add (value);
         else
-            parent.getDynamicObject()->setProperty (pendingKey, value);
+            parent.object->setProperty (pendingKey, value);
         return true;
     }
 
@@ -137,8 +148,19 @@ private:
         return false;
     }
 
-    std::vector<juce::var> open_;
+    // An open container, with what it is looked up once.
+    struct Open
+    {
+        juce::var container;
+        juce::Array<juce::var>* array;
+        juce::DynamicObject* object;
+    };
+
+    static constexpr size_t maxKnownKeys = 256;
+
+    std::vector<Open> open_;
     juce::Identifier pendingKey;
+    std::unordered_map<std::string, juce::Identifier> knownKeys;
 };
 
 bool fail (juce::var& result, juce::String* error, const juce::String& message)

@@ -1,12 +1,27 @@
 #include "ZeLib/GUI/CircularButton.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "ZeLib/GUI/SVGComponent.h"
 #include "ZeLib/Utilities/Drawing.h"
 
 namespace Zelo::ZeLib::GUI
 {
+
+namespace
+{
+// One key per size and scale, apart from the keys of files and memory
+// blocks the cache may also hold (those are hashes of their names).
+juce::int64 shadowCacheKey (int width, int height, float scale)
+{
+    // Unsigned: the mixing wraps around by design.
+    uint64_t key = 0x5a5348414457ULL; // a tag of this button's shadows
+    for (auto part : { width, height, juce::roundToInt (scale * 1000.0f) })
+        key = key * 1000003ULL + static_cast<uint32_t> (part);
+    return static_cast<juce::int64> (key);
+}
+} // namespace
 
 void CircularButton::setText (const std::string& newText, const juce::Font& newFont)
 {
@@ -79,13 +94,28 @@ void CircularButton::rebuildShadow()
     const float scale = Utilities::getMainDisplayScale();
     shadowScale = scale;
 
-    shadow = juce::Image (juce::Image::ARGB,
-                          juce::roundToInt (static_cast<float> (getWidth()) * scale),
-                          juce::roundToInt (static_cast<float> (getHeight()) * scale),
-                          true);
-    juce::Graphics g (shadow);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    juce::DropShadow (juce::Colour (0x80000000), static_cast<int> (5.0f * scale), {}).drawForPath (g, circlePath);
+    // The shadow depends only on the button's size (the circle follows from
+    // it) and the scale, and blurring it is the dearest part of making a
+    // button: buttons of one size share one image, which nobody draws into
+    // once it is made, so a row of hundreds of tiles is built with one blur.
+    // The framework's image cache keeps it while a button uses it, lets it go
+    // a while after the last one does and empties itself at shutdown.
+    const int imageWidth = juce::roundToInt (static_cast<float> (getWidth()) * scale);
+    const int imageHeight = juce::roundToInt (static_cast<float> (getHeight()) * scale);
+    const auto key = shadowCacheKey (getWidth(), getHeight(), scale);
+    shadow = juce::ImageCache::getFromHashCode (key);
+    // The size check keeps an unlikely clash with another cached image's key
+    // from showing a wrong picture.
+    if (shadow.isValid() && shadow.getWidth() == imageWidth && shadow.getHeight() == imageHeight)
+        return;
+
+    shadow = juce::Image (juce::Image::ARGB, imageWidth, imageHeight, true);
+    {
+        juce::Graphics g (shadow);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        juce::DropShadow (juce::Colour (0x80000000), static_cast<int> (5.0f * scale), {}).drawForPath (g, circlePath);
+    }
+    juce::ImageCache::addImageToCache (shadow, key);
 }
 
 void CircularButton::paint (juce::Graphics& g)

@@ -342,3 +342,21 @@ TEST (CircularButton, SetColourRecoloursTheIconFromTheLastColour)
 }
 
 } // namespace
+
+// Blurring a shadow is the dearest part of making a button: buttons of one
+// size and scale share one drawn image; another size or scale draws its own.
+TEST (CircularButton, ButtonsOfOneSizeShareOneShadow)
+{
+    CircularButton first, second, other;
+    first.setSize (50, 50);
+    second.setSize (50, 50);
+    other.setSize (50, 51);
+    EXPECT_EQ (first.getShadow().getPixelData(), second.getShadow().getPixelData());
+    EXPECT_NE (first.getShadow().getPixelData(), other.getShadow().getPixelData());
+
+    ScopedDisplayScaleOverride display (2.0f);
+    CircularButton sharper;
+    sharper.setSize (50, 50);
+    EXPECT_EQ (sharper.getShadow().getWidth(), 100);
+    EXPECT_NE (sharper.getShadow().getPixelData(), first.getShadow().getPixelData());
+}

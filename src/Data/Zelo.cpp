@@ -1,0 +1,295 @@
+#include "Data/Zelo.h"
+
+#include <array>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "App/ContentFolders.h"
+#include "Data/SafeFileWriter.h"
+#include "Data/SafeNames.h"
+#include "ZeLib/ChunkEnvelope.h"
+#include "ZeLib/JsonReader.h"
+#include "ZeLib/Log.h"
+
+namespace Zelo::Vemo::Data
+{
+
+namespace
+{
+const juce::String projectExtension { ".zproj" };
+// Project files are small; a larger file is no project of this program.
+constexpr juce::int64 maxProjectFileBytes = 64 * 1024 * 1024;
+
+// A shortened clip keeps only what it still plays: an event after its end
+// would make its project file unreadable, and the whole song with it. A note
+// still sounding at the end ends there.
+void trimToLength (Clip& clip)
+{
+    std::array<int, 16 * 128> sounding {};
+    const auto noteKey = [] (const std::vector<uint8_t>& message) { return (message[0] & 0x0F) * 128 + (message[1] & 0x7F); };
+    std::vector<ClipEvent> kept;
+    kept.reserve (clip.events.size());
+    for (const auto& event : clip.events)
+    {
+        const auto& message = event.message;
+        const bool isNote = message.size() == 3 && ((message[0] & 0xF0) == 0x80 || (message[0] & 0xF0) == 0x90);
+        const bool isNoteOn = isNote && (message[0] & 0xF0) == 0x90 && message[2] != 0;
+        const bool isNoteOff = isNote && ! isNoteOn;
+        if (event.timestamp <= clip.length)
+        {
+            kept.push_back (event);
+            if (isNoteOn)
+                ++sounding[(size_t) noteKey (message)];
+            else if (isNoteOff && sounding[(size_t) noteKey (message)] > 0)
+                --sounding[(size_t) noteKey (message)];
+        }
+        else if (isNoteOff && sounding[(size_t) noteKey (message)] > 0)
+        {
+            --sounding[(size_t) noteKey (message)];
+            kept.emplace_back (clip.length, message);
+        }
+    }
+    clip.events = std::move (kept);
+}
+} // namespace
+
+juce::File showNativeSaveDialog (const SaveDialogRequest& request)
+{
+    juce::FileChooser chooser (request.title, request.startFolder, request.filePattern, true);
+    if (! chooser.browseForFileToSave (true))
+        return {};
+    return chooser.getResult();
+}
+
+Zelo::Zelo() : Zelo (HW::MidiDeviceManager::Options {}) {}
+
+Zelo::Zelo (const HW::MidiDeviceManager::Options& deviceOptions)
+    : project (std::make_shared<Project> (this, deviceOptions)),
+      playProcessing (std::make_shared<PlayProcessing>()),
+      previewPlayProcessing (std::make_shared<PreviewPlayProcessing>()),
+      workspace (std::make_shared<Workspace> (this))
+{
+}
+
+Zelo::~Zelo()
+{
+    // The player callback lets go of the player before the project (which
+    // owns the player) goes, and the project goes while both callbacks still
+    // exist: nothing the project's teardown reaches is destroyed before it.
+    playProcessing->setPlayer (nullptr);
+    project.reset();
+    workspace.reset();
+    previewPlayProcessing.reset();
+    playProcessing.reset();
+}
+
+void Zelo::initPlayer()
+{
+    project->initPlayer();
+    if (project->isPlayerReady())
+        playProcessing->setPlayer (project->getPlayer());
+}
+
+// ---- project files
+
+bool Zelo::loadProject (const juce::File& file, bool userProject, std::function<void (bool)> tracksLoaded)
+{
+    bool ok = file != juce::File() && file.existsAsFile();
+
+    juce::String text;
+    if (ok && file.getSize() > maxProjectFileBytes)
+    {
+        ZeLib::log ("Failed to open file for read: {} is too large", file.getFullPathName().toStdString());
+        ok = false;
+    }
+    else if (ok)
+    {
+        juce::FileInputStream stream (file);
+        if (! stream.openedOk())
+        {
+            ZeLib::logLine ("Failed to open file for read");
+            ok = false;
+        }
+        else
+        {
+            text = stream.readEntireStreamAsString();
+        }
+    }
+
+    project->clear();
+    project->setTracksLoadedCallback (std::move (tracksLoaded));
+
+    juce::var document;
+    if (! text.isEmpty() && ! ZeLib::parseJson (text, document))
+        ZeLib::log ("Project file {} is not JSON", file.getFullPathName().toStdString());
+
+    if (! ZeLib::loadChunk (document, *project))
+    {
+        project->clear();
+        ok = ok && project->readChunk (document, 0);
+    }
+
+    project->file = file;
+    project->name = fileDisplayName (file);
+    project->setUserProject (userProject);
+    project->refreshModules();
+
+    if (! ok)
+    {
+        // A failed load must not call back later, in the middle of another
+        // project's loading.
+        project->setTracksLoadedCallback (nullptr);
+        project->newProject();
+        project->refreshModules();
+    }
+    return ok;
+}
+
+bool Zelo::writeProject (const juce::File& file)
+{
+    const auto text = ZeLib::chunkToJsonText (ZeLib::makeChunk (project->writeChunk(), Project::chunkVersion));
+    if (! writeFileAtomically (file, text))
+    {
+        ZeLib::logLine ("Failed to open file for write");
+        return false;
+    }
+    project->file = file;
+    project->name = fileDisplayName (file);
+    project->isNewProject = false;
+    return true;
+}
+
+bool Zelo::saveProject()
+{
+    const auto userFolder = App::getUserProjectsFolder();
+    if (project->file != juce::File())
+    {
+        if (userFolder == juce::File() || ! project->file.isAChildOf (userFolder))
+            return false;
+        return writeProject (project->file);
+    }
+    if (project->getTrackCount() == 0)
+    {
+        ZeLib::logLine ("Trying to save an empty project");
+        return false;
+    }
+    if (userFolder == juce::File())
+        return false;
+    if (! isSafeFileName (project->name) || project->name.empty())
+    {
+        ZeLib::log ("Refusing to save under the name \"{}\": not a plain file name", project->name);
+        return false;
+    }
+    auto target = userFolder.getChildFile (juce::String::fromUTF8 (project->name.c_str()) + projectExtension);
+    if (target.exists())
+        target = target.getNonexistentSibling();
+    return writeProject (target);
+}
+
+void Zelo::renameProject (const std::string& newName)
+{
+    if (newName.empty())
+        return;
+    if (! isSafeFileName (newName))
+    {
+        ZeLib::log ("Refusing to rename the project to \"{}\": not a plain file name", newName);
+        return;
+    }
+    if (project->file == juce::File())
+    {
+        project->name = newName;
+        return;
+    }
+    auto target = project->file.getParentDirectory().getChildFile (juce::String::fromUTF8 (newName.c_str()) + projectExtension);
+    if (target.exists())
+        target = target.getNonexistentSibling();
+    if (! moveFileWithoutOverwriting (project->file, target))
+        return; // the project keeps its file and name
+    project->file = target;
+    project->name = fileDisplayName (target);
+}
+
+bool Zelo::exportProject (const juce::File& source)
+{
+    const auto chosen = saveFileChooser ({ "Export project", juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+                                           "*.zproj" });
+    if (chosen == juce::File())
+        return false;
+    juce::MemoryBlock bytes;
+    if (! source.loadFileAsData (bytes))
+        return false;
+    return writeFileAtomically (chosen, bytes.getData(), bytes.getSize());
+}
+
+bool Zelo::exportAudio (std::function<void (bool)> done)
+{
+    const auto chosen = saveFileChooser ({ "Save audio recording",
+                                           juce::File::getSpecialLocation (juce::File::userHomeDirectory), "*.wav" });
+    if (chosen == juce::File())
+    {
+        if (done)
+            done (false);
+        return true;
+    }
+    std::weak_ptr<Zelo> weak = weak_from_this();
+    return project->startBounce (chosen.getFullPathName().toStdString(), [weak, done] (bool rendered, const std::string&) {
+        if (auto self = weak.lock())
+            self->onBounceFinished (rendered, done);
+    });
+}
+
+void Zelo::onBounceFinished (bool rendered, const std::function<void (bool)>& done)
+{
+    if (! rendered)
+        ZeLib::logLine ("Failed to bounce project");
+    if (done)
+        done (rendered);
+    project->joinBounce();
+}
+
+void Zelo::newProject()
+{
+    project->newProject();
+    project->refreshModules();
+}
+
+// ---- recordings
+
+void Zelo::eraseTrackRecording (Track* track)
+{
+    auto* player = project->getPlayer();
+    if (player == nullptr || track == nullptr || track->clip == nullptr || track->clip->events.empty())
+        return;
+    track->clearPreviousClip();
+    if (! player->clearTrackSequence (track->name))
+        ZeLib::logLine ("Failed to erase track recording !");
+}
+
+void Zelo::undoTrackRecording (Track* track)
+{
+    auto* player = project->getPlayer();
+    if (player == nullptr || track == nullptr || track->previousClip == nullptr)
+        return;
+    track->setClip (track->previousClip);
+    loadClipIntoPlayer (*player, *track);
+    track->clearPreviousClip();
+}
+
+void Zelo::setTrackClipLength (Track* track, int bars)
+{
+    auto* player = project->getPlayer();
+    if (player == nullptr || track == nullptr)
+        return;
+    const double beats = 4.0 * juce::jlimit (1, 256, bars);
+    for (auto* clip : { track->clip.get(), track->previousClip.get() })
+    {
+        if (clip != nullptr)
+        {
+            clip->length = beats;
+            trimToLength (*clip);
+        }
+    }
+    loadClipIntoPlayer (*player, *track);
+}
+
+} // namespace Zelo::Vemo::Data

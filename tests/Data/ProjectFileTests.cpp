@@ -1,0 +1,474 @@
+// Project files on real files in the test's HOME: the document key by key
+// and its bounds, the oldest documents, and the data root's file operations.
+
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "App/ContentFolders.h"
+#include "ProjectTestSupport.h"
+
+namespace
+{
+using namespace Zelo::Vemo::Data;
+using namespace Zelo::Vemo::Data::Test;
+using ::Zelo::Test::CapturedOutput;
+using ::Zelo::Test::makeTemporaryFolder;
+
+bool contains (const std::string& text, const std::string& part) { return text.find (part) != std::string::npos; }
+
+const std::string validTrack = R"({"object": {"options": {"scale": "minor"},
+    "clip": {"length": 16.0, "events": [{"timestamp": 0.0, "message": [144, 60, 100]},
+                                        {"timestamp": 1.5, "message": [128, 60, 0]},
+                                        {"timestamp": 2.0, "message": [240, 0, 1, 255, 247]}]},
+    "quantizationDiv": 4, "quantizationLevel": 0.5, "color": 2, "instrument": "Synth Pluck", "locked": false,
+    "name": "Keys0", "type": 22, "volume": 0.8}, "version": 2})";
+
+std::string document (const std::string& tracks, const std::string& rest = R"("bpm": 100.0, "clipDefaultLength": 2, "parts": [])",
+                      int version = 2)
+{
+    return R"({"object": {"tracks": [)" + tracks + "], " + rest + R"(}, "version": )" + std::to_string (version) + "}";
+}
+
+std::string replaced (std::string text, const std::string& from, const std::string& to)
+{
+    const auto at = text.find (from);
+    EXPECT_NE (at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace (at, from.size(), to);
+    return text;
+}
+
+class ProjectFiles : public DataRootFixture
+{
+protected:
+    juce::File userFolder() { return Zelo::Vemo::App::getUserProjectsFolder(); }
+    juce::File writeText (const juce::String& name, const std::string& text, juce::File folder = {})
+    {
+        if (folder == juce::File())
+            folder = makeTemporaryFolder ("files");
+        auto file = folder.getChildFile (name);
+        file.replaceWithText (juce::String::fromUTF8 (text.c_str()));
+        return file;
+    }
+    bool load (const juce::File& file, std::vector<bool>* loaded = nullptr)
+    {
+        const bool ok = root->loadProject (file, false, [loaded] (bool all) {
+            if (loaded != nullptr)
+                loaded->push_back (all);
+        });
+        drain();
+        return ok;
+    }
+};
+
+TEST_F (ProjectFiles, WritingThenReadingKeepsTracksClipsOptionsTempoAndClipLength)
+{
+    std::vector<bool> loaded;
+    const auto second = replaced (replaced (validTrack, "Keys0", "Keys1"), "\"color\": 2", "\"color\": 3");
+    const bool read = load (writeText ("Song.zproj", document (validTrack + ", " + second)), &loaded);
+    ASSERT_TRUE (read);
+    EXPECT_EQ (loaded, std::vector<bool> { true });
+    ASSERT_EQ (project().getTrackCount(), 2u);
+    EXPECT_EQ (project().name, "Song");
+    EXPECT_FALSE (project().isNewProject);
+    EXPECT_EQ (project().getBpm(), 100.0f);
+    EXPECT_EQ (project().storedBpm, 100.0f);
+    EXPECT_EQ (project().getPlayer()->getClipDefaultLength(), 2);
+    const auto& keys = *project().getTrack (0);
+    EXPECT_EQ (keys.userOptions.at ("scale"), "minor");
+    EXPECT_EQ (keys.clip->events.size(), 3u);
+    EXPECT_EQ (keys.volume, 0.8f);
+    EXPECT_EQ (keys.quantizationLevel, 0.5f);
+
+    const auto keysClip = keys.clip; // the track goes with the new project
+    const auto copy = makeTemporaryFolder ("out").getChildFile ("Copy.zproj");
+    const auto tracksBefore = project().writeChunk();
+    ASSERT_TRUE (root->writeProject (copy));
+    EXPECT_EQ (project().name, "Copy");
+    root->newProject();
+    EXPECT_EQ (project().getTrackCount(), 0u);
+    EXPECT_EQ (project().getBpm(), 120.0f);
+
+    ASSERT_TRUE (load (copy));
+    ASSERT_EQ (project().getTrackCount(), 2u);
+    EXPECT_EQ (juce::JSON::toString (project().writeChunk()), juce::JSON::toString (tracksBefore));
+    EXPECT_EQ (*project().getTrack (0)->clip, *keysClip);
+}
+
+TEST_F (ProjectFiles, EveryKeyIsCheckedAndEveryValueBoundedAndAFailedReadLeavesANewProject)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        const char* line; // a line the read must write, or empty
+    };
+    const auto withTrack = [] (const std::string& from, const std::string& to) { return document (replaced (validTrack, from, to)); };
+    const std::vector<Case> cases {
+        { "missing quantizationLevel", withTrack (R"("quantizationLevel": 0.5, )", ""), "" },
+        { "extra key", withTrack (R"("locked": false,)", R"("locked": false, "extra": 1,)"), "" },
+        { "colour 17", withTrack (R"("color": 2)", R"("color": 17)"), "\"color\"" },
+        { "type 26", withTrack (R"("type": 22)", R"("type": 26)"), "\"type\"" },
+        { "volume 1.5", withTrack (R"("volume": 0.8)", R"("volume": 1.5)"), "\"volume\"" },
+        { "level 2", withTrack (R"("quantizationLevel": 0.5)", R"("quantizationLevel": 2.0)"), "\"quantizationLevel\"" },
+        { "division 0", withTrack (R"("quantizationDiv": 4)", R"("quantizationDiv": 0)"), "\"quantizationDiv\"" },
+        { "clip length 0", withTrack (R"("length": 16.0)", R"("length": 0.0)"), "\"length\"" },
+        { "clip length huge", withTrack (R"("length": 16.0)", R"("length": 1.0e9)"), "\"length\"" },
+        { "event before the clip", withTrack (R"("timestamp": 1.5)", R"("timestamp": -1.5)"), "\"timestamp\"" },
+        { "event after the clip", withTrack (R"("timestamp": 1.5)", R"("timestamp": 17.5)"), "\"timestamp\"" },
+        { "short note", withTrack ("[144, 60, 100]", "[144, 60]"), "\"message\"" },
+        { "data byte with its top bit", withTrack ("[144, 60, 100]", "[144, 200, 100]"), "\"message\"" },
+        { "byte above 255", withTrack ("[144, 60, 100]", "[400, 60, 100]"), "\"message\"" },
+        { "lone data byte", withTrack ("[144, 60, 100]", "[60]"), "\"message\"" },
+        { "empty message", withTrack ("[144, 60, 100]", "[]"), "\"message\"" },
+        { "unended system exclusive", withTrack ("[240, 0, 1, 255, 247]", "[240, 0, 1, 255]"), "\"message\"" },
+        { "two system exclusives", withTrack ("[240, 0, 1, 255, 247]", "[240, 1, 247, 240, 2, 247]"), "\"message\"" },
+        { "bpm as an integer", document (validTrack, R"("bpm": 120, "clipDefaultLength": 2, "parts": [])"), "" },
+        { "bpm too slow", document (validTrack, R"("bpm": 5.0, "clipDefaultLength": 2, "parts": [])"), "\"bpm\"" },
+        { "bpm too fast", document (validTrack, R"("bpm": 2000.0, "clipDefaultLength": 2, "parts": [])"), "\"bpm\"" },
+        { "clip default 0", document (validTrack, R"("bpm": 100.0, "clipDefaultLength": 0, "parts": [])"), "\"clipDefaultLength\"" },
+        { "part of 0 bars", document (validTrack, R"("bpm": 100.0, "clipDefaultLength": 2, "parts": [{"name": "A", "bars": 0}])"),
+          "\"bars\"" },
+        { "parts in version 1", document (validTrack, R"("bpm": 100.0, "clipDefaultLength": 2, "parts": [])", 1), "" },
+        { "newer version", document (validTrack, R"("bpm": 100.0, "clipDefaultLength": 2, "parts": [])", 3),
+          "ERROR: Trying to load chunk with invalid or newer version" },
+        { "track name with a path", withTrack (R"("name": "Keys0")", R"("name": "../Keys0")"), "" },
+        { "no JSON", "this is no project", "" },
+    };
+    for (const auto& c : cases)
+    {
+        CapturedOutput output;
+        std::vector<bool> loaded;
+        EXPECT_FALSE (load (writeText ("Bad.zproj", c.text), &loaded)) << c.what;
+        EXPECT_EQ (project().getTrackCount(), 0u) << c.what;
+        EXPECT_EQ (project().name, "My Project") << c.what;
+        EXPECT_TRUE (project().isNewProject) << c.what;
+        EXPECT_EQ (project().file, juce::File()) << c.what;
+        EXPECT_TRUE (loaded.empty()) << c.what; // a failed load never calls back, not even later
+        if (*c.line != 0)
+        {
+            EXPECT_TRUE (contains (output.out(), c.line)) << c.what << "\n" << output.out();
+        }
+    }
+}
+
+TEST_F (ProjectFiles, BoundaryValuesThatAreInsideTheBoundsRead)
+{
+    for (const auto& text : { document (replaced (validTrack, R"("volume": 0.8)", R"("volume": 1.0)")),
+                              document (replaced (validTrack, R"("volume": 0.8)", R"("volume": 0.0)")),
+                              document (replaced (validTrack, R"("timestamp": 1.5)", R"("timestamp": 16.0)")),
+                              document (validTrack, R"("bpm": 10.0, "clipDefaultLength": 2, "parts": [{"name": "A", "bars": 2}])") })
+    {
+        EXPECT_TRUE (load (writeText ("Good.zproj", text))) << text;
+        EXPECT_EQ (project().getTrackCount(), 1u);
+    }
+    EXPECT_EQ (project().getParts().size(), 1u);
+}
+
+TEST_F (ProjectFiles, TheOldestDocumentsRescaleTheBendsOfTheirInstrumentsOnly)
+{
+    // Version 0: no envelope, and no options or quantisation keys.
+    const auto track = [] (const std::string& instrument, int type) {
+        return R"({"clip": {"length": 16.0, "events": [{"timestamp": 0.0, "message": [224, 127, 127]},
+                                                       {"timestamp": 1.0, "message": [224, 0, 64]}]},
+                   "color": 1, "instrument": ")" + instrument + R"(", "locked": true, "name": ")" + instrument
+             + R"(", "type": )" + std::to_string (type) + R"(, "volume": 1.0})";
+    };
+    const auto text = R"({"tracks": [)" + track ("Guitar Clean", 24) + ", " + track ("Synth Pluck", 22)
+                    + R"(], "bpm": 120.0, "clipDefaultLength": 4})";
+    ASSERT_TRUE (load (writeText ("Old.zproj", text)));
+    ASSERT_EQ (project().getTrackCount(), 2u);
+    const auto& guitar = project().getTrack (0)->clip->events;
+    EXPECT_EQ (guitar[0].message, (Bytes { 0xE0, 0x7F, 0x43 })); // 8192 + 8191 * 300 / 4800 = 8703
+    EXPECT_EQ (guitar[1].message, (Bytes { 0xE0, 0x00, 0x40 })); // the centre stays
+    EXPECT_EQ (project().getTrack (1)->clip->events[0].message, (Bytes { 0xE0, 0x7F, 0x7F }));
+
+    // The same bends in a current document are read as they are.
+    ASSERT_TRUE (load (writeText ("New.zproj", document (R"({"object": )" + replaced (track ("Guitar Clean", 24), R"("color": 1,)",
+                                                                                        R"("options": {}, "quantizationDiv": 4, "quantizationLevel": 0.0, "color": 1,)")
+                                                         + R"(, "version": 2})"))));
+    EXPECT_EQ (project().getTrack (0)->clip->events[0].message, (Bytes { 0xE0, 0x7F, 0x7F }));
+}
+
+TEST_F (ProjectFiles, ATrackWhoseInstrumentIsMissingStaysSilentIsWrittenBackAndTheCallbackStillRuns)
+{
+    std::vector<bool> loaded;
+    CapturedOutput output;
+    const auto source = writeText ("Missing.zproj", document (validTrack + ", " + replaced (replaced (validTrack, "Keys0", "Keys1"),
+                                                                                           "Synth Pluck", "Bagpipes")));
+    ASSERT_TRUE (load (source, &loaded));
+    EXPECT_TRUE (contains (output.out(), "Bagpipes"));
+    EXPECT_EQ (loaded, std::vector<bool> { false }); // once, and not "all loaded"
+    ASSERT_EQ (project().getTrackCount(), 2u);
+    const auto& missing = *project().getTrack (1);
+    EXPECT_TRUE (project().isMissingInstrument (missing));
+    EXPECT_FALSE (project().isMissingInstrument (*project().getTrack (0)));
+    EXPECT_EQ (missing.instrument, "Bagpipes");
+
+    const auto copy = makeTemporaryFolder ("out").getChildFile ("Missing.zproj");
+    ASSERT_TRUE (root->writeProject (copy));
+    ASSERT_TRUE (load (copy));
+    ASSERT_EQ (project().getTrackCount(), 2u);
+    EXPECT_EQ (project().getTrack (1)->instrument, "Bagpipes");
+    EXPECT_EQ (project().getTrack (1)->clip->events.size(), 3u);
+}
+
+// The reports of one song's loading never answer the next song's callback,
+// even when the next song is loaded before they have run.
+TEST_F (ProjectFiles, ASongLoadedRightAfterAnotherHearsOnlyItsOwnTracksLoad)
+{
+    const auto missing = writeText ("Missing.zproj", document (replaced (validTrack, "Synth Pluck", "Bagpipes")));
+    const auto good = writeText ("Good.zproj", document (validTrack));
+    std::vector<bool> first, second;
+    ASSERT_TRUE (root->loadProject (missing, false, [&first] (bool all) { first.push_back (all); }));
+    ASSERT_TRUE (root->loadProject (good, false, [&second] (bool all) { second.push_back (all); }));
+    drain();
+    EXPECT_TRUE (first.empty());
+    EXPECT_EQ (second, std::vector<bool> { true });
+}
+
+TEST_F (ProjectFiles, AFailedWriteLeavesTheOldFileAsItWasAndNoTemporaryFileBehind)
+{
+    addTrack (Module::VemoKeys, "Synth Pluck");
+    const auto folder = makeTemporaryFolder ("long");
+    // The name is legal, but the temporary name beside it is one character
+    // too long for the file system, so the write fails before the rename.
+    const auto target = folder.getChildFile (juce::String::repeatedString ("a", 249) + ".zproj");
+    {
+        juce::FileOutputStream stream (target);
+        ASSERT_TRUE (stream.openedOk());
+        stream.writeText ("old contents", false, false, nullptr);
+    }
+    const auto oldName = project().name;
+
+    CapturedOutput output;
+    EXPECT_FALSE (root->writeProject (target));
+    EXPECT_TRUE (contains (output.out(), "Failed to open file for write"));
+    EXPECT_EQ (target.loadFileAsString(), "old contents");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    EXPECT_EQ (project().name, oldName);
+    EXPECT_EQ (project().file, juce::File());
+
+    EXPECT_FALSE (root->writeProject (folder)); // a folder is no file
+    EXPECT_FALSE (root->writeProject (folder.getChildFile ("missing").getChildFile ("x.zproj")));
+}
+
+TEST_F (ProjectFiles, SavingUsesTheUserFolderATakenNameGetsItsSiblingAndExternalProjectsAreNotWritten)
+{
+    CapturedOutput output;
+    EXPECT_FALSE (root->saveProject());
+    EXPECT_TRUE (contains (output.out(), "Trying to save an empty project"));
+
+    addTrack (Module::VemoKeys, "Synth Pluck");
+    const auto taken = userFolder().getChildFile ("My Project.zproj");
+    ASSERT_TRUE (taken.replaceWithText ("someone else's"));
+    ASSERT_TRUE (root->saveProject());
+    EXPECT_EQ (project().file, userFolder().getChildFile ("My Project(2).zproj"));
+    EXPECT_EQ (project().name, "My Project(2)");
+    EXPECT_EQ (taken.loadFileAsString(), "someone else's");
+    EXPECT_FALSE (project().isExternalProject());
+    ASSERT_TRUE (root->saveProject()); // again, in place
+    EXPECT_EQ (project().file, userFolder().getChildFile ("My Project(2).zproj"));
+
+    // A project opened from elsewhere (factory, artist pack) is never saved.
+    const auto factory = writeText ("Factory Song.zproj", document (validTrack));
+    const auto before = factory.loadFileAsString();
+    ASSERT_TRUE (load (factory));
+    EXPECT_TRUE (project().isExternalProject());
+    project().setTrackVolume (0.1f, 0);
+    EXPECT_FALSE (root->saveProject());
+    EXPECT_EQ (factory.loadFileAsString(), before);
+}
+
+TEST_F (ProjectFiles, RenamingMovesTheFileNeverOverAnotherAndAFailedMoveKeepsTheOldName)
+{
+    root->renameProject ("Draft");
+    EXPECT_EQ (project().name, "Draft"); // no file yet: only the name
+    addTrack (Module::VemoKeys, "Synth Pluck");
+    ASSERT_TRUE (root->saveProject());
+    const auto saved = userFolder().getChildFile ("Draft.zproj");
+    EXPECT_EQ (project().file, saved);
+
+    root->renameProject ("Draft"); // its own name is taken by itself
+    EXPECT_EQ (project().file, userFolder().getChildFile ("Draft(2).zproj"));
+    EXPECT_EQ (project().name, "Draft(2)");
+    EXPECT_FALSE (saved.exists());
+
+    const auto other = userFolder().getChildFile ("Other.zproj");
+    ASSERT_TRUE (other.replaceWithText ("keep me"));
+    root->renameProject ("Other");
+    EXPECT_EQ (other.loadFileAsString(), "keep me");
+    EXPECT_EQ (project().name, "Other(2)");
+
+    for (const char* unsafe : { "../Escape", "a/b", "" })
+    {
+        root->renameProject (unsafe);
+        EXPECT_EQ (project().name, "Other(2)") << unsafe;
+    }
+
+    // The file went away behind the project's back: the move fails and the
+    // project keeps its file and name.
+    const auto current = project().file;
+    ASSERT_TRUE (current.deleteFile());
+    CapturedOutput output;
+    root->renameProject ("Final");
+    EXPECT_EQ (project().file, current);
+    EXPECT_EQ (project().name, "Other(2)");
+    EXPECT_FALSE (userFolder().getChildFile ("Final.zproj").exists());
+}
+
+TEST_F (ProjectFiles, ExportsAskTheDialogAndADismissedDialogChangesNothing)
+{
+    std::vector<SaveDialogRequest> asked;
+    juce::File answer;
+    root->setSaveFileChooser ([&] (const SaveDialogRequest& request) {
+        asked.push_back (request);
+        return answer;
+    });
+    const auto source = writeText ("Song.zproj", document (validTrack));
+
+    EXPECT_FALSE (root->exportProject (source));
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_EQ (asked[0].title, "Export project");
+    EXPECT_EQ (asked[0].filePattern, "*.zproj");
+    EXPECT_EQ (asked[0].startFolder, juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+
+    answer = makeTemporaryFolder ("export").getChildFile ("Exported.zproj");
+    EXPECT_TRUE (root->exportProject (source));
+    EXPECT_EQ (answer.loadFileAsString(), source.loadFileAsString());
+
+    std::vector<bool> done;
+    answer = juce::File();
+    EXPECT_TRUE (root->exportAudio ([&] (bool ok) { done.push_back (ok); }));
+    EXPECT_EQ (done, std::vector<bool> { false });
+    EXPECT_EQ (asked.back().title, "Save audio recording");
+    EXPECT_EQ (asked.back().filePattern, "*.wav");
+}
+
+TEST_F (ProjectFiles, AnAudioExportBouncesTheSongIntoTheChosenFileAndReportsOnTheMessageThread)
+{
+    ASSERT_TRUE (load (writeText ("Song.zproj", document (validTrack, R"("bpm": 600.0, "clipDefaultLength": 1, "parts": [])"))));
+    const auto wav = makeTemporaryFolder ("audio").getChildFile ("Song.wav");
+    root->setSaveFileChooser ([&] (const SaveDialogRequest&) { return wav; });
+    std::vector<bool> done;
+    ASSERT_TRUE (root->exportAudio ([&] (bool ok) { done.push_back (ok); }));
+    EXPECT_TRUE (::Zelo::Test::pumpMessagesUntil ([&] { return ! done.empty(); }, 60000));
+    EXPECT_EQ (done, std::vector<bool> { true });
+    EXPECT_GT (wav.getSize(), 44);
+}
+
+TEST_F (ProjectFiles, ClipLengthOfATrackAndItsUndoCopy)
+{
+    auto track = addTrack (Module::VemoKeys, "Synth Pluck");
+    track->previousClip = std::make_shared<Clip> (16);
+    root->setTrackClipLength (track.get(), 2);
+    EXPECT_EQ (track->clip->length, 8.0);
+    EXPECT_EQ (track->previousClip->length, 8.0);
+}
+
+// A clip made shorter than its notes must still read back after its save.
+TEST_F (ProjectFiles, AClipShortenedBelowItsNotesReadsBackAfterItsSave)
+{
+    auto track = addTrack (Module::VemoKeys, "Synth Pluck");
+    auto clip = std::make_shared<Clip> (32);
+    clip->addEvent (1.0, noteOn (60));
+    clip->addEvent (2.0, noteOff (60));
+    clip->addEvent (20.0, noteOn (62));
+    clip->addEvent (21.0, noteOff (62));
+    track->setClip (clip);
+    track->previousClip = std::make_shared<Clip> (*clip);
+    loadClipIntoPlayer (*project().getPlayer(), *track);
+    drain();
+
+    root->setTrackClipLength (track.get(), 2); // 8 beats
+    drain();
+    const auto file = makeTemporaryFolder ("short").getChildFile ("Short.zproj");
+    ASSERT_TRUE (root->writeProject (file));
+    ASSERT_TRUE (load (file));
+    ASSERT_EQ (project().getTrackCount(), 1u);
+    // The note inside stays; the one after the end goes.
+    Clip expected (8);
+    expected.addEvent (1.0, noteOn (60));
+    expected.addEvent (2.0, noteOff (60));
+    EXPECT_EQ (*project().getTrack (0)->clip, expected);
+}
+
+TEST_F (ProjectFiles, ANoteSoundingAtTheEndOfAShortenedClipEndsThere)
+{
+    auto track = addTrack (Module::VemoKeys, "Synth Pluck");
+    auto clip = std::make_shared<Clip> (16);
+    clip->addEvent (7.5, noteOn (60));
+    clip->addEvent (7.6, { 0x91, 64, 90 });
+    clip->addEvent (9.0, { 0x91, 64, 0 }); // a note-on of velocity 0 ends a note too
+    clip->addEvent (10.0, noteOff (60));
+    clip->addEvent (11.0, noteOff (61)); // ends no note of the shortened clip
+    track->setClip (clip);
+    root->setTrackClipLength (track.get(), 2);
+
+    Clip expected (8);
+    expected.addEvent (7.5, noteOn (60));
+    expected.addEvent (7.6, { 0x91, 64, 90 });
+    expected.addEvent (8.0, { 0x91, 64, 0 });
+    expected.addEvent (8.0, noteOff (60));
+    EXPECT_EQ (*track->clip, expected);
+}
+
+} // namespace
+
+// What the song holds after recording, erasing and mixing must read back:
+// a save that the reader then refuses would lose the whole song.
+TEST_F (ProjectFiles, ASongRecordedErasedAndMixedWithOutOfRangeValuesReadsBackAfterItsSave)
+{
+    project().setBpm (600.0f); // one bar is 0.4 s: 75 blocks
+    auto track = addTrack (Module::VemoKeys, "Synth Pluck");
+    drain();
+    auto& callback = *root->getPlayProcessing();
+    project().toggleRecord();
+    renderBlocks (callback, 92); // past the count-in
+    const auto on = noteOn (60);
+    const auto off = noteOff (60);
+    project().onPlayDeviceData ("Zelo", on.data(), on.size());
+    renderBlocks (callback, 10);
+    project().onPlayDeviceData ("Zelo", off.data(), off.size());
+    renderBlocks (callback, 10);
+    project().toggleRecord();
+    renderBlocks (callback, 4);
+    drain();
+    ASSERT_GE (track->clip->events.size(), 2u);
+
+    project().setTrackVolume (1.5f, 0);
+    project().setTrackQuantization (0, std::numeric_limits<float>::quiet_NaN(), 0);
+    EXPECT_EQ (track->volume, 1.0f);
+    EXPECT_GE (track->quantizationDiv, 1);
+    EXPECT_EQ (track->quantizationLevel, 0.0f);
+    project().setTrackVolume (-0.5f, 0);
+    EXPECT_EQ (track->volume, 0.0f);
+
+    const auto recorded = makeTemporaryFolder ("rec").getChildFile ("Recorded.zproj");
+    ASSERT_TRUE (root->writeProject (recorded));
+    const auto clipBefore = *project().getTrack (0)->clip;
+    ASSERT_TRUE (load (recorded));
+    ASSERT_EQ (project().getTrackCount(), 1u);
+    // The writer keeps 15 decimal places: a recorded time comes back within
+    // a hair of itself, not always to its last bit.
+    const auto& clipAfter = *project().getTrack (0)->clip;
+    EXPECT_EQ (clipAfter.length, clipBefore.length);
+    ASSERT_EQ (clipAfter.events.size(), clipBefore.events.size());
+    for (size_t i = 0; i < clipAfter.events.size(); ++i)
+    {
+        EXPECT_NEAR (clipAfter.events[i].timestamp, clipBefore.events[i].timestamp, 1.0e-12);
+        EXPECT_EQ (clipAfter.events[i].message, clipBefore.events[i].message);
+    }
+
+    // Erased: the player's report leaves the track an empty clip.
+    root->eraseTrackRecording (project().getTrack (0));
+    renderBlocks (callback, 2);
+    drain();
+    EXPECT_TRUE (project().getTrack (0)->clip->events.empty());
+    const auto erased = makeTemporaryFolder ("erased").getChildFile ("Erased.zproj");
+    ASSERT_TRUE (root->writeProject (erased));
+    ASSERT_TRUE (load (erased));
+    EXPECT_EQ (project().getTrackCount(), 1u);
+}
