@@ -1,9 +1,18 @@
 // Cost of one track filter block (with the transport clock advancing) while a
-// 2,000-event clip plays and while it is overdubbed, and of rebuilding the
-// quantised playback of a 10,000-event recording.
+// 2,000-event clip plays and while it is overdubbed, of rebuilding the
+// quantised playback of a 10,000-event recording, and the longest block while
+// the message thread loads or requantises a 40,000-event clip (also while the
+// block records).
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <thread>
 #include <memory>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -164,6 +173,143 @@ void BM_Requantize10000 (benchmark::State& state)
     }
 }
 BENCHMARK (BM_Requantize10000)->Unit (benchmark::kMillisecond);
+
+// The audio thread renders blocks without pause while the message thread loads
+// a 40,000-event clip given out of order (or requantises it): the longest block
+// seen meanwhile is how long the block waited for the message thread.
+TrackSequence makeShuffledClip (int events)
+{
+    auto clip = makeClip (events);
+    juce::Random random (1);
+    for (size_t i = clip.events.size(); i > 1; --i)
+        std::swap (clip.events[i - 1], clip.events[(size_t) random.nextInt ((int) i)]);
+    return clip;
+}
+
+void longestBlockWhile (benchmark::State& state, const std::function<void (Track&, int)>& messageThreadWork,
+                        bool recording = false)
+{
+    Track track;
+    track.filter.loadSequence (makeClip (2000));
+    track.metronome.setPlaying (true);
+    if (recording)
+        track.metronome.setRecording (true);  // while playing: no count-in
+
+    std::atomic<bool> stop { false };
+    std::vector<int32_t> blockNs;
+    blockNs.reserve (8 * 1024 * 1024);
+    std::thread audio ([&]
+    {
+        int64_t blocks = 0;
+        while (! stop.load() && blockNs.size() < blockNs.capacity())
+        {
+            // While recording, a live note every 64 blocks is overdubbed.
+            const int liveNote = recording && blocks % 64 == 0 ? 40 + (int) (blocks / 64 % 40) : -1;
+            const auto start = std::chrono::steady_clock::now();
+            track.block (liveNote);
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count();
+            blockNs.push_back ((int32_t) std::min<int64_t> (ns, std::numeric_limits<int32_t>::max()));
+            ++blocks;
+        }
+    });
+
+    int round = 0;
+    for (auto _ : state)
+        messageThreadWork (track, round++);
+    stop.store (true);
+    audio.join();
+
+    // The longest block includes the times the scheduler took the thread away
+    // (compare with the idle case); the 99.9th percentile shows what is usual.
+    std::sort (blockNs.begin(), blockNs.end());
+    const auto at = [&] (double fraction) { return blockNs.empty() ? 0.0 : blockNs[(size_t) (fraction * (double) (blockNs.size() - 1))] / 1000.0; };
+    state.counters["longest block us"] = at (1.0);
+    state.counters["p99.9 block us"] = at (0.999);
+    state.counters["blocks"] = (double) blockNs.size();
+}
+
+// For comparison: the same with a message thread that only sleeps.
+void BM_LongestBlockWhileIdle (benchmark::State& state)
+{
+    longestBlockWhile (state, [] (Track&, int) { std::this_thread::sleep_for (std::chrono::milliseconds (5)); });
+}
+BENCHMARK (BM_LongestBlockWhileIdle)->Unit (benchmark::kMillisecond);
+
+void BM_LongestBlockWhileLoading40000 (benchmark::State& state)
+{
+    const auto clip = makeShuffledClip (40000);
+    longestBlockWhile (state, [&] (Track& track, int) { track.filter.loadSequence (clip); });
+}
+BENCHMARK (BM_LongestBlockWhileLoading40000)->Unit (benchmark::kMillisecond);
+
+void BM_LongestBlockWhileRequantizing40000 (benchmark::State& state)
+{
+    const auto clip = makeShuffledClip (40000);
+    longestBlockWhile (state, [&] (Track& track, int round)
+    {
+        if (round == 0)
+            track.filter.loadSequence (clip);
+        track.filter.setQuantization (round % 2 == 0 ? 4 : 8, 0.75f);
+    });
+}
+BENCHMARK (BM_LongestBlockWhileRequantizing40000)->Unit (benchmark::kMillisecond);
+
+// Requantising while the audio thread records into the clip: the rebuild must
+// not fall back to working under the lock the block waits for.
+void BM_LongestBlockWhileRequantizingARecording40000 (benchmark::State& state)
+{
+    const auto clip = makeShuffledClip (40000);
+    longestBlockWhile (state, [&] (Track& track, int round)
+    {
+        if (round == 0)
+            track.filter.loadSequence (clip);
+        track.filter.setQuantization (round % 2 == 0 ? 4 : 8, 0.75f);
+    }, true);
+}
+BENCHMARK (BM_LongestBlockWhileRequantizingARecording40000)->Unit (benchmark::kMillisecond);
+
+// Reading the recorded clip (as saving does) while the block records into it.
+void BM_LongestBlockWhileReadingARecording40000 (benchmark::State& state)
+{
+    const auto clip = makeShuffledClip (40000);
+    longestBlockWhile (state, [&] (Track& track, int round)
+    {
+        if (round == 0)
+            track.filter.loadSequence (clip);
+        TrackSequence copy;
+        track.filter.getSequence (copy, false);
+        benchmark::DoNotOptimize (copy.events.size());
+    }, true);
+}
+BENCHMARK (BM_LongestBlockWhileReadingARecording40000)->Unit (benchmark::kMillisecond);
+
+// The quantised clip (the playback side) is still copied under the lock.
+void BM_LongestBlockWhileReadingQuantised40000 (benchmark::State& state)
+{
+    const auto clip = makeShuffledClip (40000);
+    longestBlockWhile (state, [&] (Track& track, int round)
+    {
+        if (round == 0)
+            track.filter.loadSequence (clip);
+        TrackSequence copy;
+        track.filter.getSequence (copy, true);
+        benchmark::DoNotOptimize (copy.events.size());
+    }, true);
+}
+BENCHMARK (BM_LongestBlockWhileReadingQuantised40000)->Unit (benchmark::kMillisecond);
+
+// For comparison: recording into the 40,000-event clip while the message thread sleeps.
+void BM_LongestBlockWhileRecording40000Idle (benchmark::State& state)
+{
+    const auto clip = makeShuffledClip (40000);
+    longestBlockWhile (state, [&] (Track& track, int round)
+    {
+        if (round == 0)
+            track.filter.loadSequence (clip);
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }, true);
+}
+BENCHMARK (BM_LongestBlockWhileRecording40000Idle)->Unit (benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,9 +1,15 @@
+// Message thread: construction, settings, loop region, quantisation, loading and
+// reading the clip. Audio thread: processBlock, the short block function that
+// runs the steps in MidiFilterLiveInput.cpp, MidiFilterRecording.cpp and
+// MidiFilterPlayback.cpp in order.
+
 #include "Player/MidiFilter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "Player/MidiBytes.h"
 #include "Player/TaggedMidiMessage.h"
 #include "Player/TransportMath.h"
 #include "ZeLib/Log.h"
@@ -16,90 +22,24 @@ namespace
 constexpr int32_t noRememberedOctave = std::numeric_limits<int32_t>::min();
 constexpr size_t reservedMidiBytes = 8192;
 constexpr size_t reservedPreRollNotes = 128;
-
-bool isNoteMessage (const uint8_t* data, int size)
-{
-    return size >= 1 && (data[0] & 0xF0) >= 0x80 && (data[0] & 0xF0) <= 0x90;
-}
-
-bool isNoteOnBytes (const uint8_t* data, int size)
-{
-    return size >= 3 && (data[0] & 0xF0) == 0x90 && data[2] > 0;
-}
-
-bool isNoteOffBytes (const uint8_t* data, int size)
-{
-    if (size < 1)
-        return false;
-    const auto kind = data[0] & 0xF0;
-    return kind == 0x80 || (kind == 0x90 && (size < 3 || data[2] == 0));
-}
-
-NoteKey keyOf (const uint8_t* data, int size)
-{
-    return { (data[0] & 0x0F) + 1, size >= 2 ? (int32_t) data[1] : 0 };
-}
-
-uint8_t statusFor (uint8_t kind, int32_t channel)
-{
-    return (uint8_t) (kind | (uint8_t) juce::jlimit (0, 15, channel - 1));
-}
-
-juce::MidiMessage noteOnMessage (int32_t channel, int32_t note, int32_t velocity, double time)
-{
-    return juce::MidiMessage (statusFor (0x90, channel), note & 0x7F, juce::jmin (velocity, 127), time);
-}
-
-juce::MidiMessage noteOffMessage (int32_t channel, int32_t note, double time)
-{
-    return juce::MidiMessage (statusFor (0x80, channel), note & 0x7F, 0, time);
-}
+constexpr int blockEventCapacity = 8192;
+constexpr size_t blockLongBytes = 64 * 1024;
+// What the blocks record while a rebuild reads the clip: a few blocks' worth.
+constexpr int journalEventCapacity = 4 * blockEventCapacity;
+constexpr size_t journalLongBytes = 4 * blockLongBytes;
 
 int32_t clampedBeats (int64_t beats)
 {
     return (int32_t) juce::jlimit<int64_t> (1, std::numeric_limits<int32_t>::max(), beats);
-}
-
-bool containsSysExEnd (const uint8_t* data, int size)
-{
-    return std::find (data, data + size, (uint8_t) 0xF7) != data + size;
 }
 } // namespace
 
 bool hasNoteEvents (const juce::MidiMessageSequence& events)
 {
     for (const auto* event : events)
-        if (isNoteMessage (event->message.getRawData(), event->message.getRawDataSize()))
+        if (MidiBytes::isNoteMessage (event->message.getRawData(), event->message.getRawDataSize()))
             return true;
     return false;
-}
-
-//==============================================================================
-MidiFilter::ListenerMessages::ListenerMessages()
-{
-    // One heap message per size, written over in place for each report.
-    const std::vector<uint8_t> zeros ((size_t) largestPooledSize, 0);
-    pooled.reserve ((size_t) largestPooledSize + 1);
-    for (int size = 0; size <= largestPooledSize; ++size)
-        pooled.emplace_back (zeros.data(), juce::jmax (size, 9), 0.0);
-}
-
-const juce::MidiMessage& MidiFilter::ListenerMessages::make (const uint8_t* data, int size, double time)
-{
-    if (size > 0 && size <= 8)
-    {
-        small = juce::MidiMessage (data, size, time);  // stored inline
-        return small;
-    }
-    if (size > 8 && size <= largestPooledSize)
-    {
-        auto& message = pooled[(size_t) size];
-        std::memcpy (const_cast<uint8_t*> (message.getRawData()), data, (size_t) size);
-        message.setTimeStamp (time);
-        return message;
-    }
-    other = juce::MidiMessage (data, juce::jmax (1, size), time);
-    return other;
 }
 
 double MidiFilter::BlockTiming::offsetInBeats (int samplePosition) const
@@ -121,16 +61,34 @@ MidiFilter::MidiFilter (Metronome* metronomeToUse, std::shared_ptr<MidiBroadcast
     for (auto& entry : noteOnOctaves)
         entry.store (noRememberedOctave);
 
+    // Its blocks log note-offs through the real-time path.
+    ZeLib::startRealtimeLog();
+
     collector.reset (sampleRate);
     collector.ensureStorageAllocated (reservedMidiBytes);
     scratch.ensureSize (reservedMidiBytes);
     preRollNotes.reserve (reservedPreRollNotes);
+    recordedSequence = makeClipList (ClipEvents::clipCapacity, ClipEvents::clipLongBytes);
+    playbackSequence = makeClipList (ClipEvents::clipCapacity, ClipEvents::clipLongBytes);
+    pendingEvents = makeClipList (ClipEvents::clipCapacity, ClipEvents::clipLongBytes);
+    recordEvents = makeClipList (blockEventCapacity, blockLongBytes);
+    playbackEvents = makeClipList (blockEventCapacity, blockLongBytes);
+    // The journals and the lists they are swapped with keep the same room.
+    recordedJournal = makeClipList (journalEventCapacity, journalLongBytes);
+    playbackJournal = makeClipList (journalEventCapacity, journalLongBytes);
+    recordedTaken = makeClipList (journalEventCapacity, journalLongBytes);
+    playbackTaken = makeClipList (journalEventCapacity, journalLongBytes);
 
     const std::lock_guard<std::mutex> guard (filterLock);
     resetSequenceLocked();
 }
 
 MidiFilter::~MidiFilter() = default;
+
+ClipEvents MidiFilter::makeClipList (int events, size_t longBytes)
+{
+    return ClipEvents (events, longBytes);
+}
 
 MidiFilter::Settings MidiFilter::getSettings() const
 {
@@ -187,34 +145,41 @@ bool MidiFilter::setLoopRegion (uint32_t startBar, uint32_t lengthBars)
 
 void MidiFilter::setQuantization (int32_t division, float level)
 {
-    const std::lock_guard<std::mutex> guard (filterLock);
-    quantizationDivision = division;
-    quantizationLevel = std::isfinite (level) ? juce::jlimit (0.0f, 1.0f, level) : 0.0f;
-    flushPlaybackNotes = true;
-    requantizeLocked();
-    if (playbackSequence.getNumEvents() > 0 && delegate != nullptr)
+    const std::lock_guard<std::mutex> writer (clipWriterLock);
+    std::unique_lock<std::mutex> lock (filterLock);
+    quantization.division = division;
+    quantization.level = std::isfinite (level) ? juce::jlimit (0.0f, 1.0f, level) : 0.0f;
+    auto spent = requantizeAndSwap (lock);
+    if (playbackSequence.size() > 0 && delegate != nullptr)
         delegate->sequenceDidChange (true);
+    lock.unlock();
+    recycle (std::move (spent));
 }
 
 int32_t MidiFilter::getQuantizationDivision() const
 {
     const std::lock_guard<std::mutex> guard (filterLock);
-    return quantizationDivision;
+    return quantization.division;
 }
 
 float MidiFilter::getQuantizationLevel() const
 {
     const std::lock_guard<std::mutex> guard (filterLock);
-    return quantizationLevel;
+    return quantization.level;
 }
 
-bool MidiFilter::isQuantizing() const
+void MidiFilter::requantize()
 {
-    return quantizationDivision > 0 && quantizationLevel > 0.0f;
+    const std::lock_guard<std::mutex> writer (clipWriterLock);
+    std::unique_lock<std::mutex> lock (filterLock);
+    auto spent = requantizeAndSwap (lock);
+    lock.unlock();
+    recycle (std::move (spent));
 }
 
 void MidiFilter::resetSequence()
 {
+    const std::lock_guard<std::mutex> writer (clipWriterLock);
     const std::lock_guard<std::mutex> guard (filterLock);
     resetSequenceLocked();
 }
@@ -230,6 +195,7 @@ void MidiFilter::resetSequenceLocked()
 
 bool MidiFilter::clearSequence()
 {
+    const std::lock_guard<std::mutex> writer (clipWriterLock);
     const std::lock_guard<std::mutex> guard (filterLock);
     resetSequenceLocked();
     ZeLib::logErrorLine ("Sequence destroyed");
@@ -238,102 +204,199 @@ bool MidiFilter::clearSequence()
     return true;
 }
 
+void MidiFilter::reportSequenceReplaced (bool hadEvents)
+{
+    if (delegate == nullptr)
+        return;
+    if (recordedSequence.empty())
+    {
+        if (hadEvents)
+            delegate->sequenceDidDisappear();
+        else
+            delegate->sequenceDidChange (true);
+    }
+    else if (! hadEvents)
+    {
+        delegate->sequenceDidAppear();
+    }
+    else
+    {
+        delegate->sequenceDidChange (true);
+    }
+}
+
 bool MidiFilter::loadSequence (const TrackSequence& sequence)
 {
-    const std::lock_guard<std::mutex> guard (filterLock);
-    const bool hadEvents = recordedSequence.getNumEvents() > 0;
-
+    // Also keeps the quantisation as it is until the new clip is in.
+    const std::lock_guard<std::mutex> writer (clipWriterLock);
     if (sequence.length == 0)
     {
+        const std::lock_guard<std::mutex> guard (filterLock);
+        const bool hadEvents = ! recordedSequence.empty();
         resetSequenceLocked();
-        if (delegate != nullptr)
-        {
-            if (hadEvents)
-                delegate->sequenceDidDisappear();
-            else
-                delegate->sequenceDidChange (true);
-        }
+        reportSequenceReplaced (hadEvents);
         return true;
     }
 
-    recordedSequence.clear();
-    sequenceLength = clampedBeats ((int64_t) sequence.length);
-    ZeLib::log ("Load Sequence length : {}", sequenceLength);
+    // Everything is built without the lock; the block only waits for the swap.
+    const auto length = clampedBeats ((int64_t) sequence.length);
+    ZeLib::log ("Load Sequence length : {}", length);
 
+    size_t longBytes = 0;
+    for (const auto& event : sequence.events)
+        if (event.bytes.size() > (size_t) ClipEvents::inlineBytes)
+            longBytes += event.bytes.size();
+
+    auto loaded = sparePool.take (juce::jmax (ClipEvents::clipCapacity, (int) sequence.events.size()),
+                                juce::jmax (ClipEvents::clipLongBytes, longBytes + ClipEvents::clipLongBytes));
+    std::array<int32_t, 17> loadedCounters {};
     TaggedMidiMessage tagged;
     for (const auto& event : sequence.events)
     {
-        if (event.bytes.empty() || ! std::isfinite (event.time))
+        if (event.bytes.empty() || event.bytes.size() > (size_t) std::numeric_limits<int>::max()
+            || ! std::isfinite (event.time))
         {
             ZeLib::log ("Skipped sequence event without bytes or with an invalid time");
             continue;
         }
 
-        const juce::MidiMessage message (event.bytes.data(), (int) event.bytes.size(), event.time);
-        recordedSequence.addEvent (message);
+        // A time outside the clip would never play: a note-off there would
+        // leave its note sounding. It belongs at the same place of the loop.
+        auto time = std::fmod (event.time, (double) length);
+        if (time < 0.0)
+            time += length;
+        if (time >= length)
+            time = 0.0;
 
+        const auto* data = event.bytes.data();
+        const auto size = (int) event.bytes.size();
+        loaded.append (time, data, size);
+
+        const juce::MidiMessage message (data, size, time);
         if (decodeTaggedMidiMessage (tagged, message))
         {
             const auto channel = tagged.message.getRawDataSize() > 0 ? channelOfStatus (tagged.message.getRawData()[0]) : 0;
-            auto& counter = idCounters[(size_t) channel];
-            if ((uint32_t) tagged.id >= (uint32_t) counter)
-                counter = nextTransportableTagId ((int32_t) ((uint32_t) tagged.id + 1u));
+            auto& counter = loadedCounters[(size_t) channel];
+            // Ids count up from 0; a negative one was never handed out by a
+            // counter and must not wrap it back to 0.
+            if (tagged.id >= 0 && tagged.id >= counter && tagged.id < std::numeric_limits<int32_t>::max())
+                counter = nextTransportableTagId (tagged.id + 1);
         }
     }
+    loaded.sortByTime();
 
+    // The playback clip is built from the loaded one too, for the quantisation in force.
+    std::unique_lock<std::mutex> lock (filterLock);
+    const auto quantizationUsed = quantization;
+    lock.unlock();
+    auto playback = sparePool.take (juce::jmax (ClipEvents::clipCapacity, loaded.size()),
+                                  loaded.longBytesUsed() + ClipEvents::clipLongBytes);
+    buildPlaybackEvents (loaded, quantizationUsed, length, playback);
+
+    lock.lock();
+    const bool hadEvents = ! recordedSequence.empty();
+    recordedSequence.swapWith (loaded);
+    playbackSequence.swapWith (playback);
+    sequenceLength = length;
     flushPlaybackNotes = true;
-    requantizeLocked();
-
-    if (delegate != nullptr)
-    {
-        if (! hadEvents && recordedSequence.getNumEvents() > 0)
-            delegate->sequenceDidAppear();
-        else
-            delegate->sequenceDidChange (true);
-    }
+    for (size_t channel = 0; channel < idCounters.size(); ++channel)
+        idCounters[channel] = juce::jmax (idCounters[channel], loadedCounters[channel]);
+    reportSequenceReplaced (hadEvents);
+    lock.unlock();
+    // `loaded` and `playback` now hold the old clip.
+    recycle (std::move (loaded));
+    recycle (std::move (playback));
     return true;
 }
 
 bool MidiFilter::getSequence (TrackSequence& out, bool quantized) const
 {
-    const std::lock_guard<std::mutex> guard (filterLock);
-    out.length = (uint32_t) sequenceLength;
-    out.events.clear();
-
-    auto append = [&out] (const juce::MidiMessage& message)
+    const std::lock_guard<std::mutex> writer (clipWriterLock);
+    auto append = [&out] (const ClipEvents& list, int index)
     {
-        const auto* data = message.getRawData();
-        out.events.push_back ({ message.getTimeStamp(), std::vector<uint8_t> (data, data + message.getRawDataSize()) });
+        const auto* data = list.data (index);
+        out.events.push_back ({ list.time (index), std::vector<uint8_t> (data, data + list.numBytes (index)) });
     };
 
     if (! quantized)
     {
-        out.events.reserve ((size_t) recordedSequence.getNumEvents());
-        for (const auto* event : recordedSequence)
-            append (event->message);
+        // Read without the lock, as a rebuild reads it; what the blocks record
+        // meanwhile is taken into the clip afterwards. (The filter is never
+        // made const: the journal's bookkeeping may change it here.)
+        auto& self = const_cast<MidiFilter&> (*this);
+        std::unique_lock<std::mutex> lock (filterLock);
+        out.length = (uint32_t) sequenceLength;
+        const auto size = (size_t) recordedSequence.size();
+        self.beginReadingRecorded();
+        lock.unlock();
+        try
+        {
+            out.events.clear();
+            out.events.reserve (size);
+            for (int index = 0; index < recordedSequence.size(); ++index)
+                append (recordedSequence, index);
+        }
+        catch (...)
+        {
+            lock.lock();
+            self.endReadingRecorded (lock, nullptr);
+            throw;
+        }
+        lock.lock();
+        self.endReadingRecorded (lock, nullptr);
         return true;
     }
 
-    out.events.reserve ((size_t) (playbackSequence.getNumEvents() + pendingEvents.getNumEvents()));
-    int played = 0;
-    int pending = 0;
-    while (played < playbackSequence.getNumEvents() || pending < pendingEvents.getNumEvents())
+    // The playback clip changes in every block that plays passed pending
+    // events, so it is copied under the lock into memory made ready without
+    // it (one memcpy per list) and converted after it.
+    ClipEvents first, second;
+    std::unique_lock<std::mutex> lock (filterLock);
+    for (;;)
     {
-        const bool takePending = played >= playbackSequence.getNumEvents()
-                              || (pending < pendingEvents.getNumEvents()
-                                  && pendingEvents.getEventTime (pending) < playbackSequence.getEventTime (played));
-        append (takePending ? pendingEvents.getEventPointer (pending++)->message
-                            : playbackSequence.getEventPointer (played++)->message);
+        if (playbackSequence.isSmall() && pendingEvents.isSmall())
+        {
+            first = playbackSequence;
+            second = pendingEvents;
+            break;
+        }
+        const int margin = 256;  // what a few blocks can add meanwhile
+        const size_t byteMargin = 4096;
+        const auto firstEvents = playbackSequence.size() + margin;
+        const auto firstBytes = playbackSequence.longBytesUsed() + byteMargin;
+        const auto secondEvents = pendingEvents.size() + margin;
+        const auto secondBytes = pendingEvents.longBytesUsed() + byteMargin;
+        lock.unlock();
+        first.reserveTouched (firstEvents, firstBytes);
+        second.reserveTouched (secondEvents, secondBytes);
+        lock.lock();
+        if (first.assignFrom (playbackSequence) && second.assignFrom (pendingEvents))
+            break;  // else the clip grew past the margin meanwhile
+    }
+    out.length = (uint32_t) sequenceLength;
+    lock.unlock();
+
+    out.events.clear();
+    out.events.reserve ((size_t) (first.size() + second.size()));
+    int a = 0, b = 0;
+    while (a < first.size() || b < second.size())
+    {
+        const bool takeSecond = a >= first.size() || (b < second.size() && second.time (b) < first.time (a));
+        if (takeSecond)
+            append (second, b++);
+        else
+            append (first, a++);
     }
     return true;
 }
 
 void MidiFilter::getSequenceState (TrackSequenceState& out) const
 {
+    const std::lock_guard<std::mutex> writer (clipWriterLock);
     const std::lock_guard<std::mutex> guard (filterLock);
     const auto transport = metronome->getTransportState();
     out.length = (double) sequenceLength;
-    out.empty = recordedSequence.getNumEvents() == 0;
+    out.empty = recordedSequence.empty();
     out.position = (transport.playing && transport.position > 0.0)
                        ? (float) (toLoopPositionLocked (transport.position) / sequenceLength)
                        : 0.0f;
@@ -405,140 +468,6 @@ double MidiFilter::wrapIntoSequence (double time) const
     return wrapped < length ? wrapped : 0.0;
 }
 
-void MidiFilter::requantize()
-{
-    const std::lock_guard<std::mutex> guard (filterLock);
-    requantizeLocked();
-}
-
-void MidiFilter::requantizeLocked()
-{
-    playbackSequence.clear();
-    const bool quantizing = isQuantizing();
-    const double division = quantizationDivision;
-    const double level = quantizationLevel;
-
-    // Fresh shift table for this walk; large, so it lives on the heap.
-    std::unique_ptr<ShiftQueues> shifts;
-    if (quantizing)
-        shifts = std::make_unique<ShiftQueues>();
-
-    for (const auto* event : recordedSequence)
-    {
-        const auto& message = event->message;
-        const auto* data = message.getRawData();
-        const auto size = message.getRawDataSize();
-        const double time = message.getTimeStamp();
-        double newTime = time;
-
-        if (quantizing && isNoteOnBytes (data, size))
-        {
-            newTime = wrapIntoSequence ((std::round (division * time) / division - time) * level + time);
-            shifts->push (keyOf (data, size), newTime - time);
-        }
-        else if (quantizing && isNoteOffBytes (data, size))
-        {
-            double shift = 0.0;
-            shifts->pop (keyOf (data, size), shift);
-            newTime = wrapIntoSequence (time + shift);
-        }
-
-        juce::MidiMessage copy (message);
-        copy.setTimeStamp (newTime);
-        playbackSequence.addEvent (std::move (copy));
-    }
-}
-
-//==============================================================================
-void MidiFilter::setOctave (int32_t value)
-{
-    const std::lock_guard<std::mutex> guard (octaveLock);
-    const auto current = octave.load();
-    const auto next = juce::jlimit (minimumOctave, maximumOctave, current + value);
-    octave.store (next);
-    if (broadcaster != nullptr)
-        broadcaster->octaveDidChange (next, trackName);
-}
-
-void MidiFilter::octaveUp()
-{
-    setOctave (+1);
-}
-
-void MidiFilter::octaveDown()
-{
-    setOctave (-1);
-}
-
-juce::MidiMessage MidiFilter::transposeLiveMessage (const juce::MidiMessage& message)
-{
-    const auto* data = message.getRawData();
-    const auto size = message.getRawDataSize();
-    if (size < 2)
-        return message;
-
-    const auto kind = data[0] & 0xF0;
-    const auto note = (int32_t) (data[1] & 0x7F);
-    int32_t shift = 0;
-
-    if (kind == 0x80 || kind == 0x90)
-    {
-        if (isNoteOnBytes (data, size))
-        {
-            shift = octave.load();
-            noteOnOctaves[(size_t) note].store (shift);
-        }
-        else
-        {
-            const auto remembered = noteOnOctaves[(size_t) note].exchange (noRememberedOctave);
-            shift = remembered != noRememberedOctave ? remembered : octave.load();
-        }
-    }
-    else if (kind == 0xA0)
-    {
-        // Key pressure follows the note it belongs to, without forgetting its octave.
-        const auto remembered = noteOnOctaves[(size_t) note].load();
-        shift = remembered != noRememberedOctave ? remembered : octave.load();
-    }
-    else
-    {
-        return message;
-    }
-
-    juce::MidiMessage result (message);
-    auto* bytes = const_cast<uint8_t*> (result.getRawData());
-    bytes[1] = (uint8_t) juce::jlimit (0, 127, (int) data[1] + 12 * shift);
-    return result;
-}
-
-bool MidiFilter::isOctaveNote (const juce::MidiMessage& message)
-{
-    const auto* data = message.getRawData();
-    const auto size = message.getRawDataSize();
-    return isNoteMessage (data, size) && size >= 2 && (data[1] == 2 || data[1] == 3);
-}
-
-void MidiFilter::addLiveMessage (const juce::MidiMessage& message)
-{
-    if (isOctaveNote (message))
-    {
-        if (isNoteOnBytes (message.getRawData(), message.getRawDataSize()))
-        {
-            if (message.getRawData()[1] == 2)
-                octaveUp();
-            else
-                octaveDown();
-        }
-        return;
-    }
-
-    auto transposed = transposeLiveMessage (message);
-    // The queue places messages by their arrival time in seconds.
-    if (transposed.getTimeStamp() == 0.0)
-        transposed.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
-    collector.addMessageToQueue (transposed);
-}
-
 void MidiFilter::clearControllerTransforms()
 {
     const std::lock_guard<std::mutex> guard (filterLock);
@@ -551,7 +480,6 @@ void MidiFilter::addControllerTransform (const ControllerTransform& transform)
     controllerTransforms.push_back (transform);
 }
 
-//==============================================================================
 void MidiFilter::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
     const std::lock_guard<std::mutex> guard (filterLock);
@@ -562,52 +490,16 @@ void MidiFilter::prepareToPlay (double newSampleRate, int maximumExpectedSamples
     juce::ignoreUnused (maximumExpectedSamplesPerBlock);
 }
 
-void MidiFilter::keepChannel (juce::MidiBuffer& midi, int channel)
-{
-    scratch.clear();
-    for (const auto meta : midi)
-    {
-        const auto status = meta.data[0];
-        if (status >= 0x80 && status <= 0xEF && (status & 0x0F) == channel - 1)
-            scratch.addEvent (meta.data, meta.numBytes, meta.samplePosition);
-    }
-    midi.swapWith (scratch);
-}
-
-void MidiFilter::tagMessages (juce::MidiBuffer& midi)
-{
-    scratch.clear();
-    scratch.addEvents (midi, 0, -1, 0);
-
-    std::array<uint8_t, 64> wire {};
-    for (const auto meta : scratch)
-    {
-        if (meta.numBytes <= 0)
-            continue;
-
-        auto& counter = idCounters[(size_t) channelOfStatus (meta.data[0])];
-
-        // A message holding an F7 byte (a SysEx) would end its wrapper early in
-        // the MIDI buffer, so it passes untagged.
-        if (! containsSysExEnd (meta.data, meta.numBytes))
-        {
-            const auto size = writeTaggedMessage (counter, meta.data, (size_t) meta.numBytes, wire.data(), wire.size());
-            if (size > 0)
-                midi.addEvent (wire.data(), (int) size, meta.samplePosition);
-        }
-
-        if (isNoteOffBytes (meta.data, meta.numBytes))
-            counter = nextTransportableTagId ((int32_t) ((uint32_t) counter + 1u));
-    }
-}
-
+//==============================================================================
+// Sounding-note bookkeeping of every table: 0 struck, 1 released (the record is
+// copied to out), 2 anything else.
 int MidiFilter::trackNote (const uint8_t* data, int size, NoteTable& table, double time, NoteRecord* out)
 {
-    if (! isNoteMessage (data, size))
+    if (! MidiBytes::isNoteMessage (data, size))
         return 2;
 
-    const auto key = keyOf (data, size);
-    const bool noteOn = isNoteOnBytes (data, size);
+    const auto key = MidiBytes::keyOf (data, size);
+    const bool noteOn = MidiBytes::isNoteOn (data, size);
 
     if (auto* record = table.find (key))
     {
@@ -634,255 +526,6 @@ int MidiFilter::trackNote (const uint8_t* data, int size, NoteTable& table, doub
     return 2;
 }
 
-void MidiFilter::trackLiveNotes (const juce::MidiBuffer& midi, double blockStart, bool metronomeRecords,
-                                 const BlockTiming& timing)
-{
-    // Notes released within 200 ms before the downbeat of a count-in are
-    // recorded on the downbeat.
-    const double preRollWindow = 200000.0 / timing.microsPerBeat;
-
-    for (const auto meta : midi)
-    {
-        NoteRecord released;
-        const auto time = blockStart + timing.offsetInBeats (meta.samplePosition);
-        const auto result = trackNote (meta.data, meta.numBytes, liveNotes, time, &released);
-
-        if (result == 1 && metronomeRecords && ! recordStarted && armed.load() && blockStart < 0.0
-            && released.start >= -preRollWindow)
-        {
-            const auto key = keyOf (meta.data, meta.numBytes);
-            preRollNotes.push_back ({ key.channel, key.note, released.velocity });
-        }
-    }
-}
-
-void MidiFilter::recordPreRollNotes (double position, double blockBeats)
-{
-    for (const auto& note : preRollNotes)
-    {
-        const auto on = noteOnMessage (note.channel, note.note, note.velocity, position);
-        const auto off = noteOffMessage (note.channel, note.note, position + blockBeats);
-        recordEvents.addEvent (on);
-        playbackEvents.addEvent (on);
-        recordEvents.addEvent (off);
-        playbackEvents.addEvent (off);
-    }
-    preRollNotes.clear();
-}
-
-void MidiFilter::recordHeldNotes (double position, double transportBlockStart)
-{
-    // Notes held when recording starts are struck again at its first position.
-    // Held is judged on the transport's time line, where the live notes live.
-    liveNotes.forEach ([&] (const NoteKey& key, const NoteRecord& record)
-    {
-        if (record.start >= transportBlockStart)
-            return;
-
-        const auto on = noteOnMessage (key.channel, key.note, record.velocity, position);
-        recordEvents.addEvent (on);
-        playbackEvents.addEvent (on);
-        if (record.velocity != 0)
-            quantizeShifts.push (key, 0.0);
-        trackNote (on.getRawData(), on.getRawDataSize(), recordedNotes, position, nullptr);
-    });
-}
-
-void MidiFilter::recordMessages (const juce::MidiBuffer& midi, double blockStart, const BlockTiming& timing)
-{
-    for (const auto meta : midi)
-    {
-        const auto time = wrapIntoLoop (blockStart + timing.offsetInBeats (meta.samplePosition));
-        const juce::MidiMessage message (meta.data, meta.numBytes, time);
-        recordEvents.addEvent (message);
-        trackNote (meta.data, meta.numBytes, recordedNotes, time, nullptr);
-        quantizeRecorded (message, time, blockStart, timing.beats);
-    }
-}
-
-void MidiFilter::quantizeRecorded (const juce::MidiMessage& message, double time, double blockStart, double blockBeats)
-{
-    const auto* data = message.getRawData();
-    const auto size = message.getRawDataSize();
-    const bool noteOn = isNoteOnBytes (data, size);
-    const bool noteOff = isNoteOffBytes (data, size);
-
-    if (! isQuantizing() || ! (noteOn || noteOff))
-    {
-        playbackEvents.addEvent (message);
-        return;
-    }
-
-    const auto key = keyOf (data, size);
-    double shift = 0.0;
-    if (noteOn)
-    {
-        const double division = quantizationDivision;
-        shift = (std::round (division * time) / division - time) * quantizationLevel;
-        quantizeShifts.push (key, shift);
-    }
-    else
-    {
-        quantizeShifts.pop (key, shift);
-    }
-
-    const auto target = time + shift;
-    juce::MidiMessage moved (message);
-    moved.setTimeStamp (wrapIntoSequence (target));
-
-    // Moved past the end of this block, into a part of the loop not yet played.
-    if (target - blockStart > blockBeats)
-        pendingEvents.addEvent (std::move (moved));
-    else
-        playbackEvents.addEvent (std::move (moved));
-}
-
-void MidiFilter::recordNoteOffs (double position)
-{
-    const auto time = wrapIntoLoop (position);
-    const bool quantizing = isQuantizing();
-
-    recordedNotes.forEach ([&] (const NoteKey& key, const NoteRecord& record)
-    {
-        for (int i = 0; i < record.count; ++i)
-        {
-            recordEvents.addEvent (noteOffMessage (key.channel, key.note, time));
-            double shift = 0.0;
-            const bool shifted = quantizing && quantizeShifts.pop (key, shift);
-            playbackEvents.addEvent (noteOffMessage (key.channel, key.note, shifted ? wrapIntoSequence (shift + time) : time));
-        }
-    });
-    recordedNotes.clear();
-    quantizeShifts.clear();
-}
-
-int MidiFilter::firstEventAtOrAfter (double time) const
-{
-    int low = 0;
-    int high = playbackSequence.getNumEvents();
-    while (low < high)
-    {
-        const int middle = (low + high) / 2;
-        if (playbackSequence.getEventTime (middle) < time)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
-}
-
-void MidiFilter::playRange (juce::MidiBuffer& midi, double from, double to, double base, double blockStart,
-                            const BlockTiming& timing)
-{
-    const auto numEvents = playbackSequence.getNumEvents();
-    for (int index = firstEventAtOrAfter (from); index < numEvents; ++index)
-    {
-        const auto& message = playbackSequence.getEventPointer (index)->message;
-        const auto time = message.getTimeStamp();
-        if (time >= to)
-            break;
-
-        const auto sample = timing.sampleOfOffset (time - base);
-        midi.addEvent (message.getRawData(), message.getRawDataSize(), sample);
-        trackNote (message.getRawData(), message.getRawDataSize(), playbackNotes,
-                   blockStart + timing.offsetInBeats (sample), nullptr);
-    }
-}
-
-void MidiFilter::movePassedPendingEvents (double blockStart, double blockBeats)
-{
-    if (pendingEvents.getNumEvents() == 0)
-        return;
-
-    const auto position = toLoopPositionLocked (blockStart);
-    bool moved = false;
-    for (int index = pendingEvents.getNumEvents(); --index >= 0;)
-    {
-        const auto distance = position - pendingEvents.getEventTime (index);
-        if (distance >= 0.0 && distance < blockBeats)
-        {
-            playbackSequence.addEvent (pendingEvents.getEventPointer (index)->message);
-            pendingEvents.deleteEvent (index, false);
-            moved = true;
-        }
-    }
-
-    if (moved && delegate != nullptr)
-        delegate->sequenceDidChange (true);
-}
-
-void MidiFilter::sendPlaybackNoteOffs (juce::MidiBuffer& midi, int samplePosition)
-{
-    playbackNotes.forEach ([&] (const NoteKey& key, const NoteRecord& record)
-    {
-        for (int i = 0; i < record.count; ++i)
-        {
-            ZeLib::log ("Play note off : {}:{}", key.channel, key.note);
-            const uint8_t off[3] = { statusFor (0x80, key.channel), (uint8_t) (key.note & 0x7F), 0 };
-            midi.addEvent (off, 3, samplePosition);
-        }
-    });
-    playbackNotes.clear();
-}
-
-void MidiFilter::sendLiveNoteOffs (juce::MidiBuffer& midi, int samplePosition)
-{
-    liveNotes.forEach ([&] (const NoteKey& key, const NoteRecord& record)
-    {
-        for (int i = 0; i < record.count; ++i)
-        {
-            ZeLib::log ("Send live note off : {}:{}", key.channel, key.note);
-            const uint8_t off[3] = { statusFor (0x80, key.channel), (uint8_t) (key.note & 0x7F), 0 };
-            midi.addEvent (off, 3, samplePosition);
-        }
-    });
-    liveNotes.clear();
-}
-
-void MidiFilter::applyControllerTransforms (juce::MidiBuffer& midi)
-{
-    if (controllerTransforms.empty())
-        return;
-
-    // Each message keeps its sample position.
-    scratch.clear();
-    for (const auto meta : midi)
-    {
-        if (meta.numBytes >= 3 && (meta.data[0] & 0xF0) == 0xB0)
-        {
-            const auto match = std::find_if (controllerTransforms.begin(), controllerTransforms.end(),
-                                             [&] (const ControllerTransform& t) { return t.source == meta.data[1]; });
-            if (match != controllerTransforms.end())
-            {
-                const uint8_t value = match->mode == 1 ? (meta.data[2] != 0 ? 127 : 0) : meta.data[2];
-                const uint8_t rewritten[3] = { meta.data[0], match->destination, value };
-                scratch.addEvent (rewritten, 3, meta.samplePosition);
-                continue;
-            }
-        }
-        scratch.addEvent (meta.data, meta.numBytes, meta.samplePosition);
-    }
-    midi.swapWith (scratch);
-}
-
-void MidiFilter::mergeInto (juce::MidiMessageSequence& target, const juce::MidiMessageSequence& events)
-{
-    if (events.getNumEvents() == 0)
-        return;
-
-    const bool wasEmpty = target.getNumEvents() == 0;
-    for (const auto* event : events)
-        target.addEvent (event->message);
-
-    if (delegate != nullptr)
-    {
-        if (wasEmpty)
-            delegate->sequenceDidAppear();
-        else
-            delegate->sequenceDidChange (hasNoteEvents (events));
-    }
-}
-
 void MidiFilter::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const std::lock_guard<std::mutex> guard (filterLock);
@@ -893,12 +536,7 @@ void MidiFilter::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
         return;
     timing.sampleRate = sampleRate;
 
-    // Live input.
-    collector.removeNextBlockOfMessages (midi, timing.numSamples);
-    if (! armed.load())
-        midi.clear();
-    if (settings.midiChannel >= 1)
-        keepChannel (midi, settings.midiChannel);
+    takeLiveInput (midi, timing.numSamples);
 
     const auto transport = metronome->getTransportState();
     timing.microsPerBeat = microsecondsPerBeat (transport.tempo);
@@ -907,76 +545,13 @@ void MidiFilter::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
 
     tagMessages (midi);
     trackLiveNotes (midi, transportBlockStart, transport.recording, timing);
-
-    // Recording.
-    recordEvents.clear();
-    playbackEvents.clear();
-    const bool countInAgain = transportBlockStart < 0.0;
-    if (transport.recording && ! recordStarted && armed.load() && ! countInAgain)
-    {
-        const auto start = toLoopPositionLocked (transportBlockStart);
-        recordStarted = true;
-        recordPreRollNotes (start, timing.beats);
-        recordHeldNotes (start, transportBlockStart);
-    }
-
-    if (transport.recording && recordStarted && ! countInAgain)
-    {
-        const auto blockStart = toLoopPositionLocked (transportBlockStart);
-        recordMessages (midi, blockStart, timing);
-        lastRecordPosition = blockStart;
-    }
-    else if (recordStarted)
-    {
-        // Recording ended (or a new count-in began before this block saw the end).
-        recordStarted = false;
-        recordNoteOffs (lastRecordPosition + timing.beats);
-        preRollNotes.clear();
-        for (const auto* event : pendingEvents)
-            playbackEvents.addEvent (event->message);
-        pendingEvents.clear();
-    }
-
-    // Playback.
-    bool reset = false;
-    const auto playState = metronome->getTransportState();
-    if (playState.playing)
-    {
-        const auto blockStart = playState.position - timing.beats;
-        const auto from = toLoopPositionLocked (blockStart);
-        const auto to = toLoopPositionLocked (playState.position);
-        if (from < 0.0 && to >= 0.0)
-        {
-            // The block ends the count-in: its part at or after the downbeat is
-            // the start of the loop. Taken from the count-in position, the range
-            // would reach from before the loop over every beat up to a region's
-            // start and play all of it at once.
-            const auto loopBegin = loopStartBeat();
-            playRange (midi, loopBegin, to, loopBegin + from, blockStart, timing);
-        }
-        else if (from <= to)
-        {
-            playRange (midi, from, to, from, blockStart, timing);
-        }
-        else
-        {
-            const auto loopBegin = loopStartBeat();
-            const auto loopEnd = loopEndBeat();
-            playRange (midi, from, loopEnd, from, blockStart, timing);
-            playRange (midi, loopBegin, to, from - (loopEnd - loopBegin), blockStart, timing);
-        }
-        wasPlaying = true;
-    }
-    else if (wasPlaying)
-    {
-        wasPlaying = false;
-        sendPlaybackNoteOffs (midi, timing.numSamples - 1);
-        reset = true;
-    }
+    recordBlock (midi, transport, transportBlockStart, timing);
+    bool reset = playBlock (midi, timing);
 
     mergeInto (recordedSequence, recordEvents);
     mergeInto (playbackSequence, playbackEvents);
     movePassedPendingEvents (transportBlockStart, timing.beats);
+    reportDroppedEvents();
 
     if (flushLiveNotes)
     {
@@ -984,28 +559,9 @@ void MidiFilter::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
         flushLiveNotes = false;
         reset = true;
     }
-    if (flushPlaybackNotes)
-    {
-        sendPlaybackNoteOffs (midi, timing.numSamples - 1);
-        flushPlaybackNotes = false;
-        reset = true;
-    }
 
     // Listeners hear the block before the controller rewrite.
-    if (broadcaster != nullptr && broadcaster->getNumListeners() > 0)
-    {
-        if (reset)
-        {
-            broadcaster->notesDidReset (trackName);
-        }
-        else
-        {
-            for (const auto meta : midi)
-                broadcaster->midiMessageDidPlay (listenerMessages.make (meta.data, meta.numBytes, meta.samplePosition),
-                                                 trackName);
-        }
-    }
-
+    reportToListeners (midi, reset);
     applyControllerTransforms (midi);
 }
 

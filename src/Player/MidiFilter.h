@@ -6,10 +6,28 @@
 // the clip back in time with the metronome, and reports what it played to the
 // MIDI listeners and what changed to its delegate (the track's instrument).
 //
+// Threads: the audio thread runs processBlock; the MIDI input thread queues live
+// messages and changes the octave; the message thread calls everything else.
+//
 // Locks: the filter lock guards everything but the octave shift and is held for
 // the whole block; the metronome's lock is taken inside it, never the other way
 // round. The octave shift has a lock of its own so that the MIDI input thread
 // never waits for the audio thread. The live-message queue has its own lock.
+// Message-thread operations hold the filter lock only for moments: a loaded or
+// requantised clip is built without it and swapped in, and the spent one is
+// kept for reuse after the lock is released. While a rebuild reads the
+// recorded clip without the lock, the block leaves that clip alone and notes
+// what it records in a journal that the rebuild takes in. Every message-thread
+// operation that reads or replaces the recorded clip holds the clip writer
+// lock (taken before the filter lock, never by the audio thread), so only one
+// of them works on it at a time. The block allocates nothing: every event
+// list has its capacity reserved (a full clip drops what it has no room for and
+// says so through the real-time log).
+//
+// The work is split by job: MidiFilter.cpp holds the operations and the block
+// function, MidiFilterLiveInput.cpp the live input, MidiFilterRecording.cpp the
+// recording, MidiFilterPlayback.cpp the playback and MidiFilterQuantize.cpp the
+// rebuilding of the quantised clip.
 
 #include <array>
 #include <atomic>
@@ -24,6 +42,7 @@
 
 #include "Player/Dynamics/ProcessorBase.h"
 
+#include "Player/ClipEvents.h"
 #include "Player/IMidiFilterDelegate.h"
 #include "Player/MidiBroadcaster.h"
 #include "Player/Metronome.h"
@@ -148,32 +167,75 @@ private:
         int sampleOfOffset (double beatsAfterStart) const;
     };
 
-    bool isQuantizing() const;
+    struct Quantization
+    {
+        int32_t division = defaultQuantizationDivision;
+        float level = 0.0f;
+
+        bool isOn() const { return division > 0 && level > 0.0f; }
+        bool operator== (const Quantization& other) const { return division == other.division && level == other.level; }
+    };
+
+    // The loop as the block functions see it, from the filter's fields.
     double loopStartBeat() const;
     double loopEndBeat() const;
     double toLoopPositionLocked (double position) const;
     double wrapIntoLoop (double time) const;
     double wrapIntoSequence (double time) const;
     void resetSequenceLocked();
-    void requantizeLocked();
     void setOctave (int32_t value);
+    void reportSequenceReplaced (bool hadEvents);
 
+    // Message thread, without the filter lock (MidiFilterQuantize.cpp).
+    void buildPlaybackEvents (const ClipEvents& recorded, const Quantization& quantization,
+                              int32_t sequenceLength, ClipEvents& playback);
+    static ClipEvents makeClipList (int events, size_t longBytes);
+    // Rebuilds the playback events from the recorded ones and swaps them in. The
+    // caller holds the clip writer lock; the filter lock is held on entry and on
+    // return, but not while building. Returns the spent list, for the caller to
+    // recycle once it has released the lock.
+    [[nodiscard]] ClipEvents requantizeAndSwap (std::unique_lock<std::mutex>& lock);
+    // Message thread, clip writer lock and filter lock held: from here until
+    // endReadingRecorded the recorded clip may be read without the filter lock.
+    void beginReadingRecorded();
+    // Takes in what the blocks recorded meanwhile (and gives `playbackTarget`
+    // what they added to the playback clip). The filter lock is held on entry
+    // and on return.
+    void endReadingRecorded (std::unique_lock<std::mutex>& lock, ClipEvents* playbackTarget);
+    // Message thread, clip writer lock held: adds the journal's events to `target`.
+    void takeInJournal (ClipEvents& journal, ClipEvents& target);
+    // Message thread, after the filter lock is released: keeps spent lists for reuse.
+    void recycle (ClipEvents&& list) { sparePool.give (std::move (list)); }
+
+    // Live input (MidiFilterLiveInput.cpp).
+    void takeLiveInput (juce::MidiBuffer& midi, int numSamples);
     void keepChannel (juce::MidiBuffer& midi, int channel);
     void tagMessages (juce::MidiBuffer& midi);
     int trackNote (const uint8_t* data, int size, NoteTable& table, double time, NoteRecord* out);
     void trackLiveNotes (const juce::MidiBuffer& midi, double blockStart, bool metronomeRecords, const BlockTiming& timing);
+    void sendLiveNoteOffs (juce::MidiBuffer& midi, int samplePosition);
+    void applyControllerTransforms (juce::MidiBuffer& midi);
+    void reportToListeners (const juce::MidiBuffer& midi, bool reset);
+
+    // Recording (MidiFilterRecording.cpp).
+    void recordBlock (const juce::MidiBuffer& midi, const Metronome::TransportState& transport, double blockStart,
+                      const BlockTiming& timing);
     void recordPreRollNotes (double position, double blockBeats);
     void recordHeldNotes (double position, double transportBlockStart);
     void recordMessages (const juce::MidiBuffer& midi, double blockStart, const BlockTiming& timing);
-    void quantizeRecorded (const juce::MidiMessage& message, double time, double blockStart, double blockBeats);
+    void quantizeRecorded (const uint8_t* data, int size, double time, double blockStart, double blockBeats);
     void recordNoteOffs (double position);
-    void playRange (juce::MidiBuffer& midi, double from, double to, double base, double blockStart, const BlockTiming& timing);
+    void addRecorded (ClipEvents& list, double time, const uint8_t* data, int size);
+    void mergeInto (ClipEvents& target, const ClipEvents& events);
+    void addToPlayback (double time, const uint8_t* data, int size);
     void movePassedPendingEvents (double blockStart, double blockBeats);
+    void reportDroppedEvents();
+
+    // Playback (MidiFilterPlayback.cpp).
+    bool playBlock (juce::MidiBuffer& midi, const BlockTiming& timing);
+    void playRange (juce::MidiBuffer& midi, double from, double to, double base, double blockStart, const BlockTiming& timing);
+    void endNotesTheLoopWouldNotEnd (juce::MidiBuffer& midi, int samplePosition);
     void sendPlaybackNoteOffs (juce::MidiBuffer& midi, int samplePosition);
-    void sendLiveNoteOffs (juce::MidiBuffer& midi, int samplePosition);
-    void applyControllerTransforms (juce::MidiBuffer& midi);
-    void mergeInto (juce::MidiMessageSequence& target, const juce::MidiMessageSequence& events);
-    int firstEventAtOrAfter (double time) const;
 
     Metronome* const metronome;
     const std::shared_ptr<MidiBroadcaster> broadcaster;
@@ -191,18 +253,25 @@ private:
     double lastRecordPosition = 0.0;
     bool flushLiveNotes = false;
     bool flushPlaybackNotes = true;
-    int32_t quantizationDivision = defaultQuantizationDivision;
-    float quantizationLevel = 0.0f;
+    Quantization quantization;
     std::array<int32_t, 17> idCounters {};
-    juce::MidiMessageSequence recordedSequence;
-    juce::MidiMessageSequence playbackSequence;
+    ClipEvents recordedSequence;
+    ClipEvents playbackSequence;
+    // Set while a rebuild reads recordedSequence without the filter lock: the
+    // block then records into recordedJournal instead, and copies what it adds
+    // to the playback clip into playbackJournal, for the rebuilt clip.
+    bool recordedReadWithoutLock = false;
+    bool recordedEmptyWhileRead = true;
+    ClipEvents recordedJournal;
+    ClipEvents playbackJournal;
     ShiftQueues quantizeShifts;
-    juce::MidiMessageSequence pendingEvents;
+    ClipEvents pendingEvents;
     NoteTable liveNotes;
     NoteTable playbackNotes;
     NoteTable recordedNotes;
-    std::vector<PreRollNote> preRollNotes;
+    std::vector<PreRollNote> preRollNotes;  // never grows past its reserve
     std::vector<ControllerTransform> controllerTransforms;
+    int droppedEvents = 0;  // recorded events the full clip had no room for, this block
 
     mutable std::mutex octaveLock;
     std::atomic<int32_t> octave { 0 };
@@ -212,11 +281,22 @@ private:
 
     mutable std::mutex filterLock;
 
+    // Message threads only: see the opening comment. Taken before filterLock.
+    mutable std::mutex clipWriterLock;
+    ClipEvents recordedTaken;  // journals taken from the block, under clipWriterLock
+    ClipEvents playbackTaken;
+
+    // Message threads only, never under the filter lock: memory for building clips.
+    ClipListPool sparePool;
+    std::mutex rebuildLock;  // guards rebuildShifts
+    std::unique_ptr<ShiftQueues> rebuildShifts;
+
     // Block scratch, kept between blocks so that steady state does not allocate.
     double sampleRate = 44100.0;
     juce::MidiBuffer scratch;
-    juce::MidiMessageSequence recordEvents;    // R: new events of the recorded sequence
-    juce::MidiMessageSequence playbackEvents;  // Q: new events of the playback sequence
+    ClipEvents recordEvents;    // R: new events of the recorded sequence
+    ClipEvents playbackEvents;  // Q: new events of the playback sequence
+    std::array<uint8_t, noteSlotCount> loopEndCheck {};
     ListenerMessages listenerMessages;
 
     JUCE_DECLARE_NON_COPYABLE (MidiFilter)

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 namespace Zelo::Player
 {
@@ -89,44 +88,51 @@ private:
     int numEntries = 0;
 };
 
-// First-in first-out queues of quantise shifts, one per key. Storage grows while
-// recording and is kept afterwards.
+// First-in first-out queues of quantise shifts, one per key, in fixed storage:
+// the audio thread pushes while recording. A key holds at most `depth` shifts
+// (note-ons of one key not yet released); a push beyond that is refused, and
+// that note's note-off then moves by 0.
 class ShiftQueues
 {
 public:
-    void push (const NoteKey& key, double shift) { queues[(size_t) noteSlot (key)].values.push_back (shift); }
+    static constexpr int depth = 16;
+
+    bool push (const NoteKey& key, double shift)
+    {
+        auto& queue = queues[(size_t) noteSlot (key)];
+        if (queue.count >= depth)
+            return false;
+        queue.values[(size_t) ((queue.head + queue.count) % depth)] = shift;
+        ++queue.count;
+        return true;
+    }
 
     // The oldest shift of the key, removed; false when there is none.
     bool pop (const NoteKey& key, double& shift)
     {
         auto& queue = queues[(size_t) noteSlot (key)];
-        if (queue.head >= queue.values.size())
+        if (queue.count == 0)
             return false;
-        shift = queue.values[queue.head++];
-        if (queue.head == queue.values.size())
-        {
-            queue.values.clear();
-            queue.head = 0;
-        }
+        shift = queue.values[(size_t) queue.head];
+        queue.head = (queue.head + 1) % depth;
+        --queue.count;
         return true;
     }
 
     void clear()
     {
         for (auto& queue : queues)
-        {
-            queue.values.clear();
-            queue.head = 0;
-        }
+            queue.head = queue.count = 0;
     }
 
 private:
     struct Queue
     {
-        std::vector<double> values;
-        size_t head = 0;
+        std::array<double, depth> values {};
+        int head = 0;
+        int count = 0;
     };
-    std::array<Queue, noteSlotCount> queues;
+    std::array<Queue, noteSlotCount> queues {};
 };
 
 } // namespace Zelo::Player

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Player/MidiMessageUtilities.h"
+
 namespace Zelo::Player
 {
 
@@ -107,7 +109,8 @@ bool decodeTaggedPayload (TaggedMidiMessage& out, const uint8_t* payload, size_t
     if (payloadHeaderSize + length > size)
         return false;
 
-    out.message = length > 0 ? juce::MidiMessage (payload + payloadHeaderSize, (int) length, 0.0) : emptyMessage();
+    replaceMidiMessage (out.message, length > 0 ? juce::MidiMessage (payload + payloadHeaderSize, (int) length, 0.0)
+                                                : emptyMessage());
     return payloadHeaderSize + length == size;
 }
 

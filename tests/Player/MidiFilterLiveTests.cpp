@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PlayerTestRig.h"
+#include "ZeLib/Log.h"
 #include "TestSupport.h"
 
 using namespace Zelo::Player;
@@ -159,6 +160,7 @@ TEST (MidiFilterLive, DisarmingEndsTheHeldLiveNotes)
     const auto out = rig.run ({ { 0, noteOff (1, 60) } });
 
     EXPECT_EQ (plainEvents (out), (std::vector<PlayedEvent> { { 255, noteOff (1, 60) }, { 255, noteOff (2, 64) } }));
+    Zelo::ZeLib::flushRealtimeLog();  // the block's lines are written off the audio thread
     EXPECT_NE (capture.out().find ("Send live note off : 1:60\n"), std::string::npos);
     EXPECT_NE (capture.out().find ("Send live note off : 2:64\n"), std::string::npos);
     EXPECT_EQ (rig.listener->resets.size(), resetsBefore + 1);

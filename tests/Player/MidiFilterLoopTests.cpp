@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "PlayerTestRig.h"
+#include "ZeLib/Log.h"
 #include "TestSupport.h"
 
 using namespace Zelo::Player;
@@ -107,7 +108,9 @@ TEST (MidiFilterLoop, OverdubAddsToTheClipWhileItPlays)
 TEST (MidiFilterLoop, BlockAcrossTheLoopEndPlaysBothSides)
 {
     FilterRig rig;
-    rig.filter.loadSequence (makeSequence (16, { { 15.996, noteOn (1, 61) }, { 0.003, noteOn (1, 62) } }));
+    // Each note ends inside the loop (a note that never ends is cut at the loop end).
+    rig.filter.loadSequence (makeSequence (16, { { 15.996, noteOn (1, 61) }, { 0.003, noteOn (1, 62) },
+                                                 { 0.5, noteOff (1, 61) }, { 1.0, noteOff (1, 62) } }));
     rig.metronome.setPlaying (true);
     rig.run ({}, 128);  // half a block: the next blocks straddle whole beats
     rig.runUntil (16.0 - block / 2.0);
@@ -165,6 +168,7 @@ TEST (MidiFilterLoop, HeldNotesCrossTheLoopPointAndStopEndsSoundingNotes)
     const auto played = rig.listener->played.size();
     rig.metronome.setPlaying (false);
     EXPECT_EQ (plainEvents (rig.run()), (std::vector<PlayedEvent> { { 255, noteOff (1, 64) }, { 255, noteOff (1, 67) } }));
+    Zelo::ZeLib::flushRealtimeLog();  // the block's lines are written off the audio thread
     EXPECT_NE (capture.out().find ("Play note off : 1:64\nPlay note off : 1:67\n"), std::string::npos);
     EXPECT_EQ (rig.listener->resets.size(), resets + 1);
     EXPECT_EQ (rig.listener->played.size(), played);
@@ -384,4 +388,27 @@ TEST (MidiFilterLoop, RecordingSwitchedOnWhilePlayingStrikesHeldNotesAgain)
     double position = 0.0, start = 0.0;
     EXPECT_TRUE (rig.metronome.getRecordState (position, start));
     EXPECT_EQ (start, 21.0);
+}
+
+TEST (MidiFilterLoop, FullClipDropsNewEventsAndSaysSoOffTheAudioThread)
+{
+    FilterRig rig;
+    Zelo::Test::CapturedOutput capture;
+    TrackSequence full;
+    full.length = 16;
+    for (int i = 0; i < ClipEvents::clipCapacity; ++i)
+        full.events.push_back ({ 16.0 * i / ClipEvents::clipCapacity, controlChange (1, 1, i % 128) });
+    rig.filter.loadSequence (full);
+
+    rig.metronome.setPlaying (true);
+    rig.metronome.setRecording (true);  // while playing: no count-in
+    rig.run();
+    const auto out = rig.run ({ { 0, noteOn (1, 60) }, { 100, noteOff (1, 60) } });
+    EXPECT_TRUE (contains (out, { 0, noteOn (1, 60) }));  // still heard live
+
+    TrackSequence recorded;
+    rig.filter.getSequence (recorded, false);
+    EXPECT_EQ (recorded.events.size(), (size_t) ClipEvents::clipCapacity);
+    Zelo::ZeLib::flushRealtimeLog();
+    EXPECT_NE (capture.out().find ("ERROR: Track clip is full, "), std::string::npos);
 }

@@ -2,6 +2,7 @@
 // pending events, and the round trip of a sequence through the getters.
 
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -218,4 +219,99 @@ TEST (MidiFilterQuantize, LoadedTagsContinueTheIdCounters)
         }
         EXPECT_EQ (ids, (std::vector<int32_t> { c.next, 1001 }));
     }
+}
+
+TEST (MidiFilterQuantize, NegativeLoadedTagIdsNeverSendACounterBack)
+{
+    // Ids in clip order; the next id handed out on channel 1.
+    struct Case
+    {
+        std::vector<int32_t> ids;
+        int32_t next;
+    };
+    for (const auto& c : std::vector<Case> { { { 5, -1 }, 6 }, { { -1 }, 0 }, { { -1, 7, std::numeric_limits<int32_t>::min() }, 8 } })
+    {
+        FilterRig rig;
+        TrackSequence clip;
+        clip.length = 16;
+        for (size_t i = 0; i < c.ids.size(); ++i)
+            clip.events.push_back ({ 1.0 + (double) i, taggedBytes (c.ids[i], noteOn (1, 60)) });
+        rig.filter.loadSequence (clip);
+
+        std::vector<int32_t> ids;
+        for (const auto& e : rig.run ({ { 0, noteOn (1, 65) } }))
+        {
+            TaggedMidiMessage tagged;
+            if (isSysEx (e.bytes) && decodeTaggedMidiMessage (tagged, juce::MidiMessage (e.bytes.data(), (int) e.bytes.size())))
+                ids.push_back (tagged.id);
+        }
+        EXPECT_EQ (ids, (std::vector<int32_t> { c.next }));
+    }
+}
+
+TEST (MidiFilterQuantize, LoadThatLeavesNoEventsReportsTheClipGone)
+{
+    struct Case
+    {
+        const char* name;
+        TrackSequence clip;
+    };
+    const std::vector<Case> cases {
+        { "no events", makeSequence (8, {}) },
+        { "only events that are skipped", makeSequence (8, { { std::nan (""), noteOn (1, 60) }, { 2.0, {} } }) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        FilterRig rig;
+        Zelo::Test::CapturedOutput quiet;
+        rig.filter.loadSequence (makeSequence (16, { { 1.0, noteOn (1, 60) } }));
+        const auto changesBefore = rig.filterReports.changes;
+
+        rig.filter.loadSequence (c.clip);
+        EXPECT_EQ (rig.filterReports.disappeared, 1);
+        EXPECT_EQ (rig.filterReports.changes, changesBefore);
+        EXPECT_EQ (rig.filter.getSequenceLength(), 8.0);
+        TrackSequenceState state;
+        rig.filter.getSequenceState (state);
+        EXPECT_TRUE (state.empty);
+    }
+}
+
+TEST (MidiFilterQuantize, LargeClipOutOfOrderLoadsInTimeOrderAndPlays)
+{
+    // 40,000 events given backwards; equal times keep the order they came in.
+    FilterRig rig;
+    Zelo::Test::CapturedOutput quiet;
+    TrackSequence clip;
+    clip.length = 16;
+    for (int i = 19999; i >= 0; --i)
+    {
+        const double time = 16.0 * i / 20000.0;
+        clip.events.push_back ({ time, noteOn (1 + i % 16, 20 + i % 100) });
+        clip.events.push_back ({ time, controlChange (1, 7, i % 128) });
+    }
+    ASSERT_TRUE (rig.filter.loadSequence (clip));
+
+    TrackSequence loaded;
+    rig.filter.getSequence (loaded, false);
+    ASSERT_EQ (loaded.events.size(), 40000u);
+    for (size_t e = 0; e < loaded.events.size(); e += 2)
+    {
+        const int i = (int) (e / 2);
+        ASSERT_EQ (loaded.events[e].time, 16.0 * i / 20000.0);
+        ASSERT_EQ (loaded.events[e].bytes, noteOn (1 + i % 16, 20 + i % 100));
+        ASSERT_EQ (loaded.events[e + 1].bytes, controlChange (1, 7, i % 128));
+    }
+
+    rig.filter.setQuantization (4, 1.0f);
+    TrackSequence quantized;
+    rig.filter.getSequence (quantized, true);
+    ASSERT_EQ (quantized.events.size(), 40000u);
+    for (size_t e = 1; e < quantized.events.size(); ++e)
+        ASSERT_LE (quantized.events[e - 1].time, quantized.events[e].time);
+
+    // The first block plays every note-on pulled to 0.0 (those before 0.125).
+    rig.metronome.setPlaying (true);
+    EXPECT_GT (plainEvents (rig.run()).size(), 157u);
 }

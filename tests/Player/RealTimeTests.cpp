@@ -1,6 +1,8 @@
 // After warm-up the audio thread's work allocates nothing while a recorded clip
 // plays, with a listener hearing every message and the click sounding.
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "AllocationCounter.h"
@@ -127,4 +129,101 @@ TEST (PlayerRealTime, LiveInputThroughAnArmedTrackAllocatesNothingWhilePlaying)
     renderBlocks (3000);
     EXPECT_EQ (counter.count(), 0u);
     EXPECT_GT (listener->messages, 3000u * 4u);
+}
+
+namespace
+{
+// One kind of block: what the message thread does before it (not counted) and
+// the live input of every counted block.
+struct BlockKind
+{
+    const char* name;
+    std::function<void (FilterRig&)> prepare;  // after the clip plays warm
+    std::function<void (FilterRig&)> change;   // just before the counted blocks
+    bool liveInput;
+    int blocks;
+};
+
+void addLiveNotes (juce::MidiBuffer& midi, int block)
+{
+    const auto note = 40 + block % 30;
+    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 10);
+    midi.addEvent (juce::MidiMessage::noteOff (1, note), 200);
+}
+} // namespace
+
+TEST (PlayerRealTime, EveryKindOfBlockAllocatesNothing)
+{
+    const auto holdNotes = [] (FilterRig& rig)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 100), 0);
+        juce::AudioBuffer<float> audio (2, 256), none (0, 256);
+        juce::MidiBuffer clickMidi;
+        rig.metronome.processBlock (audio, clickMidi);
+        rig.filter.processBlock (none, midi);
+    };
+    const auto nothing = [] (FilterRig&) {};
+
+    const std::vector<BlockKind> kinds {
+        { "playing", nothing, nothing, false, 400 },
+        { "playing with live input", nothing, nothing, true, 400 },
+        { "recording two live messages a block", nothing,
+          [] (FilterRig& rig) { rig.metronome.setRecording (true); }, true, 1500 },
+        { "recording quantised", [] (FilterRig& rig) { rig.filter.setQuantization (4, 1.0f); },
+          [] (FilterRig& rig) { rig.metronome.setRecording (true); }, true, 1500 },
+        { "count-in and the start of the take",
+          [] (FilterRig& rig) { rig.metronome.setPlaying (false); },
+          [] (FilterRig& rig) { rig.metronome.setRecording (true); }, true, 500 },
+        { "end of a take with notes held",
+          [=] (FilterRig& rig) { rig.metronome.setRecording (true); holdNotes (rig); },
+          [] (FilterRig& rig) { rig.metronome.setRecording (false); }, false, 3 },
+        { "stopping with notes sounding", nothing, [] (FilterRig& rig) { rig.metronome.setPlaying (false); }, false, 3 },
+        { "flush after a loop region change", nothing,
+          [] (FilterRig& rig) { rig.filter.setLoopRegion (1, 1); }, false, 1000 },
+        { "quantisation change", nothing, [] (FilterRig& rig) { rig.filter.setQuantization (16, 0.75f); }, false, 400 },
+        { "load", nothing, [] (FilterRig& rig) { rig.filter.loadSequence (denseClip (300)); }, false, 400 },
+        { "disarm with live notes held", holdNotes, [] (FilterRig& rig) { rig.filter.setArmed (false); }, false, 3 },
+        { "re-arm", [] (FilterRig& rig) { rig.filter.setArmed (false); },
+          [] (FilterRig& rig) { rig.filter.setArmed (true); }, true, 100 },
+    };
+
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE (kind.name);
+        FilterRig rig (44100.0, 256);
+        const auto listener = listenQuietly (rig);
+        rig.filterReports.changes.reserve (100000);  // the recorder's own bookkeeping
+        rig.filter.loadSequence (denseClip (400));
+        rig.filter.addControllerTransform ({ 1, 11, 0 });
+        rig.metronome.setClickEnabled (true);
+        rig.metronome.setPlaying (true);
+
+        juce::AudioBuffer<float> audio (2, 256);
+        juce::AudioBuffer<float> none (0, 256);
+        juce::MidiBuffer clickMidi;
+        juce::MidiBuffer midi;
+        midi.ensureSize (64 * 1024);
+        auto renderBlocks = [&] (int blocks, bool live)
+        {
+            for (int b = 0; b < blocks; ++b)
+            {
+                midi.clear();
+                if (live)
+                    addLiveNotes (midi, b);
+                rig.metronome.processBlock (audio, clickMidi);
+                rig.filter.processBlock (none, midi);
+            }
+        };
+
+        renderBlocks ((int) std::ceil (16.0 * 22050.0 / 256.0) + 10, true);  // warm-up: one whole pass
+        kind.prepare (rig);
+        renderBlocks (2, false);
+        kind.change (rig);
+
+        Zelo::Test::AllocationCounter counter;
+        renderBlocks (kind.blocks, kind.liveInput);
+        EXPECT_EQ (counter.count(), 0u);
+    }
 }

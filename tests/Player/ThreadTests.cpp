@@ -3,6 +3,7 @@
 // ThreadSanitizer this shows every shared field is guarded.
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -157,4 +158,66 @@ TEST (PlayerThreads, AudioMidiAndMessageThreadsShareAFilterAndTheMetronome)
     filter.getSequenceState (state);
     EXPECT_GE (state.length, 1.0);
     EXPECT_TRUE (std::isfinite (state.position));
+}
+
+TEST (PlayerThreads, RequantisingWhileTheBlockRecordsKeepsEveryRecordedEvent)
+{
+    // The rebuild reads the recorded clip without the lock while the blocks
+    // record on: what they record meanwhile must reach both clips, once.
+    CountingMetronomeDelegate metronomeReports;
+    CountingFilterDelegate filterReports;
+    Metronome metronome (&metronomeReports);
+    MidiFilter filter (&metronome, std::make_shared<MidiBroadcaster>(), &filterReports);
+    metronome.prepareToPlay (48000.0, 128);
+    filter.prepareToPlay (48000.0, 128);
+
+    TrackSequence clip;
+    clip.length = 16;
+    for (int i = 0; i < 10000; ++i)
+        clip.events.push_back ({ 16.0 * i / 10000.0, controlChange (1, 7, i % 128) });
+    filter.loadSequence (clip);
+    metronome.setPlaying (true);
+    metronome.setRecording (true);  // while playing: no count-in
+
+    constexpr int blocks = 3000;
+    std::atomic<bool> done { false };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::AudioBuffer<float> none (0, 128);
+        juce::MidiBuffer clickMidi, midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::controllerEvent (2, 1, b % 128), 10);
+            midi.addEvent (juce::MidiMessage::controllerEvent (2, 2, b % 128), 100);
+            metronome.processBlock (buffer, clickMidi);
+            filter.processBlock (none, midi);
+            // Paced like a device's callbacks, which leave the lock free between blocks.
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        }
+        done.store (true);
+    });
+
+    int rebuilds = 0;
+    while (! done.load())
+    {
+        // Quantising controllers changes nothing: the clips must stay equal.
+        filter.setQuantization (rebuilds % 2 == 0 ? 4 : 8, 1.0f);
+        ++rebuilds;
+    }
+    audio.join();
+    EXPECT_GT (rebuilds, 1);
+
+    TrackSequence recorded, playback;
+    filter.getSequence (recorded, false);
+    filter.getSequence (playback, true);
+    // Each block records its two messages and their tags.
+    ASSERT_EQ (recorded.events.size(), (size_t) (10000 + 4 * blocks));
+    ASSERT_EQ (playback.events.size(), recorded.events.size());
+    for (size_t e = 0; e < recorded.events.size(); ++e)
+    {
+        ASSERT_EQ (playback.events[e].time, recorded.events[e].time) << e;
+        ASSERT_EQ (playback.events[e].bytes, recorded.events[e].bytes) << e;
+    }
 }
