@@ -2,6 +2,7 @@
 
 #include "Sampler/Effects/EffectSettings.h"
 #include "Sampler/Effects/InsertChain.h"
+#include "Sampler/Effects/SendReverb.h"
 #include "Sampler/Effects/StereoDelay.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -189,7 +190,7 @@ private:
 
     InsertChain insertChain;
     juce::AudioBuffer<float> reverbSendBuffer;
-    juce::dsp::Reverb reverb;
+    SendReverb reverb;
     juce::AudioBuffer<float> delaySendBuffer;
     StereoDelay delay;
     juce::LinearSmoothedValue<float> reverbSendSmoother;
