@@ -253,7 +253,26 @@ void SendReverb::runAllPasses (float* samples, int channel, int numSamples) noex
             const auto run = juce::jmin (numSamples - done, allPass.leftBeforeWrap());
             auto* line = allPass.buffer.data() + allPass.index;
             auto* x = samples + done;
-            for (int i = 0; i < run; ++i)
+            int i = 0;
+#if ZELO_REVERB_SSE
+            // Four samples at a time: a line holds far more than four, so
+            // none of them reads what another writes.
+            if (allPass.size() >= 4)
+            {
+                const auto guard = _mm_set1_ps (denormalGuard);
+                const auto half = _mm_set1_ps (0.5f);
+                for (; i + 4 <= run; i += 4)
+                {
+                    const auto input = _mm_loadu_ps (x + i);
+                    const auto buffered = _mm_loadu_ps (line + i);
+                    auto written = _mm_add_ps (input, _mm_mul_ps (buffered, half));
+                    written = _mm_sub_ps (_mm_add_ps (written, guard), guard);
+                    _mm_storeu_ps (line + i, written);
+                    _mm_storeu_ps (x + i, _mm_sub_ps (buffered, input));
+                }
+            }
+#endif
+            for (; i < run; ++i)
             {
                 const float input = x[i];
                 const float buffered = line[i];
