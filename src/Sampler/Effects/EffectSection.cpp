@@ -83,9 +83,9 @@ void zeroNonFinite (float* samples, int numSamples) noexcept
             samples[i] = 0.0f;
 }
 
-juce::Reverb::Parameters reverbParameters (const EffectSettings& settings) noexcept
+SendReverb::Parameters reverbParameters (const EffectSettings& settings) noexcept
 {
-    juce::Reverb::Parameters parameters;
+    SendReverb::Parameters parameters;
     parameters.roomSize = settings.reverbRoomSize;
     parameters.damping = settings.reverbDamping;
     parameters.wetLevel = 1.0f;
@@ -103,7 +103,6 @@ EffectSection::EffectSection()
     reverbSendSmoother.setCurrentAndTargetValue (0.0f);
     delaySendSmoother.setCurrentAndTargetValue (0.0f);
 
-    reverb.setEnabled (true);
     reverb.setParameters (reverbParameters (applied));
 
     delay.time = appliedDestinations.delayTime;
@@ -142,7 +141,7 @@ bool EffectSection::prepare (double sampleRate, int maximumBlockSize, int numCha
     insertChain.prepare (spec);
     insertChain.setEqualiser (applied.eqLowGain, applied.eqMidGain, applied.eqHighGain);
 
-    reverb.prepare (spec);
+    reverb.prepare (sampleRate);
     delay.prepare (sampleRate);
 
     // The framework's reverb starts from silence when prepared.
@@ -408,8 +407,8 @@ void EffectSection::processFrames (juce::AudioBuffer<float>& buffer, int startSa
         else
         {
             reverbRest.resting = false;
-            auto block = fillSend (reverbSendBuffer, reverbSendSmoother);
-            reverb.process (juce::dsp::ProcessContextReplacing<float> (block));
+            fillSend (reverbSendBuffer, reverbSendSmoother);
+            reverb.processStereo (reverbSendBuffer.getWritePointer (0), reverbSendBuffer.getWritePointer (1), numSamples);
             reverbRest.count (silentSend && returnPeak (reverbSendBuffer, numSamples) < reverbRestingLevel (applied.reverbRoomSize), numSamples);
             reverbReturns = true;
         }

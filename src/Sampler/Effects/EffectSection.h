@@ -2,6 +2,7 @@
 
 #include "Sampler/Effects/EffectSettings.h"
 #include "Sampler/Effects/InsertChain.h"
+#include "Sampler/Effects/SendReverb.h"
 #include "Sampler/Effects/StereoDelay.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -118,8 +119,9 @@ public:
     static constexpr float restingLevel = 1.0e-6f;    // -120 dB
     static constexpr double reverbRestingTime = 0.1;   // s, above the reverb's 75 ms longest path
 
-    // The framework's reverb never falls silent by itself: the denormal guard
-    // in its comb filters' damping keeps a residue circulating, between about
+    // The reverb (the framework's, as SendReverb computes it) never falls
+    // silent by itself: the denormal guard in its comb filters' damping keeps
+    // a residue circulating, between about
     // -114 dB at room size 0 and -87 dB at room size 1 (it grows with the comb
     // feedback, 0.7 + 0.28 * room size). Its tail counts as died out below
     // twice that residue's reach, restingLevel / (1 - feedback) * 2.
@@ -189,7 +191,7 @@ private:
 
     InsertChain insertChain;
     juce::AudioBuffer<float> reverbSendBuffer;
-    juce::dsp::Reverb reverb;
+    SendReverb reverb;
     juce::AudioBuffer<float> delaySendBuffer;
     StereoDelay delay;
     juce::LinearSmoothedValue<float> reverbSendSmoother;

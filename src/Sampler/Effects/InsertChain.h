@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Sampler/Effects/Distortion.h"
+#include "Sampler/Effects/EqualiserBand.h"
 
 #include <array>
 
@@ -92,8 +93,7 @@ private:
     template <int stage>
     void setBandFlat (bool flat) noexcept;
 
-    using Band = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>,
-                                                juce::dsp::IIR::Coefficients<float>>;
+    using Band = EqualiserBand;
 
     juce::dsp::ProcessorChain<Band, Band, Band, Distortion, ConvolutionStage, juce::dsp::Gain<float>> chain;
     double sampleRate = 0.0;
