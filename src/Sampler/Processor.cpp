@@ -19,6 +19,10 @@ Processor::Processor()
 
 Processor::~Processor()
 {
+    // The Sampler stops its convolution's loader thread as it goes (tens of
+    // milliseconds): a song cleared of its tracks would wait for each in turn.
+    if (instance != nullptr)
+        Data::releaseInBackground (std::move (instance->sampler));
     instance.reset();
 }
 
