@@ -38,11 +38,12 @@ bool checkContentName (const std::string& name, const std::string& presetPath)
 } // namespace
 
 Instrument::Instrument (ContentSearchPaths* searchPathsToUse, IInstrumentDelegate* delegateToUse,
-                        juce::AudioProcessorGraph* graphToUse, juce::AudioPluginFormatManager* formatManagerToUse,
+                        GraphEdits* editsToUse, juce::AudioPluginFormatManager* formatManagerToUse,
                         juce::KnownPluginList* knownPluginsToUse)
     : searchPaths (searchPathsToUse),
       delegate (delegateToUse),
-      graph (graphToUse),
+      edits (editsToUse),
+      graph (&editsToUse->graph),
       formatManager (formatManagerToUse),
       knownPlugins (knownPluginsToUse),
       token (std::make_shared<Token>())
@@ -53,6 +54,12 @@ Instrument::Instrument (ContentSearchPaths* searchPathsToUse, IInstrumentDelegat
 Instrument::~Instrument()
 {
     token.reset();
+    removeNodes();
+}
+
+void Instrument::removeNodes()
+{
+    const GraphEdits::Batch batch (*edits);
     removeInstrumentNode();
     removeEffectNodes();
     removeNode (filterNode);
@@ -62,9 +69,9 @@ Instrument::~Instrument()
 bool Instrument::createNodes (Metronome* metronome, std::shared_ptr<MidiBroadcaster> broadcaster)
 {
     if (filterNode == nullptr)
-        filterNode = graph->addNode (std::make_unique<MidiFilter> (metronome, std::move (broadcaster), this));
+        filterNode = edits->addNode (std::make_unique<MidiFilter> (metronome, std::move (broadcaster), this));
     if (gainNode == nullptr)
-        gainNode = graph->addNode (std::make_unique<GainProcessor>());
+        gainNode = edits->addNode (std::make_unique<GainProcessor>());
     return true;
 }
 
@@ -420,13 +427,14 @@ void Instrument::pluginDidInstantiate (std::unique_ptr<juce::AudioPluginInstance
     for (auto* parameter : instance->getParameters())
         ZeLib::log ("Param scan : {}", parameter->getName (64).toStdString());
 
-    auto node = graph->addNode (std::move (instance));
+    const GraphEdits::Batch batch (*edits);
+    auto node = edits->addNode (std::move (instance));
     if (info.kind == 1)
     {
         if (info.effectSlot < effectNodes.size())
             effectNodes[info.effectSlot] = node;
         else
-            graph->removeNode (node.get());
+            edits->removeNode (node->nodeID);
     }
     else
     {
@@ -462,7 +470,7 @@ void Instrument::createSampler (const std::string& statePath)
     sampler->setRateAndBufferSizeDetails (graph->getSampleRate(), graph->getBlockSize());
     refreshSampleFolders();
     loadSamplerState (*sampler, statePath);
-    instrumentNode = graph->addNode (std::move (sampler));
+    instrumentNode = edits->addNode (std::move (sampler));
 }
 
 void Instrument::loadSamplerState (Sampler::Processor& sampler, const std::string& path)
@@ -487,7 +495,7 @@ void Instrument::connectNodes()
             { filterNode->nodeID, juce::AudioProcessorGraph::midiChannelIndex },
             { instrumentNode->nodeID, juce::AudioProcessorGraph::midiChannelIndex } };
         if (! graph->isConnected (midi))
-            graph->addConnection (midi);
+            edits->addConnection (midi);
     }
 
     auto previous = instrumentNode;
@@ -511,7 +519,7 @@ void Instrument::connectAudio (NodePtr source, NodePtr destination)
         const juce::AudioProcessorGraph::Connection connection { { source->nodeID, channel },
                                                                  { destination->nodeID, channel } };
         if (! graph->isConnected (connection))
-            graph->addConnection (connection);
+            edits->addConnection (connection);
     }
 }
 
@@ -528,7 +536,7 @@ bool Instrument::isComplete() const
 void Instrument::removeNode (NodePtr& node)
 {
     if (node != nullptr)
-        graph->removeNode (node->nodeID);
+        edits->removeNode (node->nodeID);
     node = nullptr;
 }
 

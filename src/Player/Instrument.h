@@ -20,6 +20,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "Player/ContentSearchPaths.h"
+#include "Player/GraphEdits.h"
 #include "Player/IInstrumentDelegate.h"
 #include "Player/IMidiFilterDelegate.h"
 #include "Player/MidiBroadcaster.h"
@@ -68,11 +69,15 @@ public:
 
     static constexpr const char* builtInSamplerIdentifier = "AudioUnit:Synths/aumu,samp,appl";
 
-    Instrument (ContentSearchPaths* searchPaths, IInstrumentDelegate* delegate, juce::AudioProcessorGraph* graph,
+    Instrument (ContentSearchPaths* searchPaths, IInstrumentDelegate* delegate, GraphEdits* edits,
                 juce::AudioPluginFormatManager* formatManager, juce::KnownPluginList* knownPlugins);
     ~Instrument() override;
 
     bool createNodes (Metronome* metronome, std::shared_ptr<MidiBroadcaster> broadcaster);
+
+    // Takes every node of the chain out of the graph (the Instrument is about
+    // to go): a caller that removes many chains does so in one batch.
+    void removeNodes();
 
     // Status 1: the chain is complete and connected; 0: a plug-in is still to
     // arrive; 2: nothing can arrive (no instrument type this system knows).
@@ -125,6 +130,7 @@ private:
 
     ContentSearchPaths* const searchPaths;
     IInstrumentDelegate* const delegate;
+    GraphEdits* const edits;
     juce::AudioProcessorGraph* const graph;
     juce::AudioPluginFormatManager* const formatManager;
     juce::KnownPluginList* const knownPlugins;

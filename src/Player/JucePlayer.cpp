@@ -20,6 +20,7 @@ JucePlayer::JucePlayer (IJucePlayerDelegate* delegateToUse, const JucePlayerConf
       delegate (delegateToUse),
       config (configToUse),
       graph (std::make_unique<juce::AudioProcessorGraph>()),
+      graphEdits (std::make_unique<GraphEdits> (*graph)),
       trackNames (std::make_shared<const TrackNames>())
 {
     searchPaths.setLocations (config.presetLocations);
@@ -41,6 +42,7 @@ JucePlayer::~JucePlayer()
         joinBounce();
 
     clearTracks();
+    graphEdits.reset();
     graph.reset();
 
     if (config.manageMessageManager && createdMessageManager)
@@ -53,27 +55,28 @@ JucePlayer::~JucePlayer()
 bool JucePlayer::init()
 {
     graph->setPlayConfigDetails (0, 2, 44100.0, 256);
+    const GraphEdits::Batch batch (*graphEdits);
 
     auto tap = std::make_unique<OutputTap>();
     outputTap = tap.get();
-    outputNode = graph->addNode (std::move (tap));
+    outputNode = graphEdits->addNode (std::move (tap));
     auto master = std::make_unique<GainProcessor>();
     masterGain = master.get();
-    masterGainNode = graph->addNode (std::move (master));
+    masterGainNode = graphEdits->addNode (std::move (master));
     auto click = std::make_unique<Metronome> (this);
     metronome = click.get();
-    metronomeNode = graph->addNode (std::move (click));
+    metronomeNode = graphEdits->addNode (std::move (click));
     auto clickGain = std::make_unique<GainProcessor>();
     metronomeGain = clickGain.get();
-    metronomeGainNode = graph->addNode (std::move (clickGain));
+    metronomeGainNode = graphEdits->addNode (std::move (clickGain));
 
     masterGain->setDynamicsEnabled (config.masterDynamics);
 
     for (int channel = 0; channel < 2; ++channel)
     {
-        graph->addConnection ({ { metronomeNode->nodeID, channel }, { metronomeGainNode->nodeID, channel } });
-        graph->addConnection ({ { metronomeGainNode->nodeID, channel }, { masterGainNode->nodeID, channel } });
-        graph->addConnection ({ { masterGainNode->nodeID, channel }, { outputNode->nodeID, channel } });
+        graphEdits->addConnection ({ { metronomeNode->nodeID, channel }, { metronomeGainNode->nodeID, channel } });
+        graphEdits->addConnection ({ { metronomeGainNode->nodeID, channel }, { masterGainNode->nodeID, channel } });
+        graphEdits->addConnection ({ { masterGainNode->nodeID, channel }, { outputNode->nodeID, channel } });
     }
     return true;
 }
@@ -223,7 +226,7 @@ void JucePlayer::connectTrackToMaster (Instrument& instrument)
         const juce::AudioProcessorGraph::Connection connection { { gain->nodeID, channel },
                                                                  { masterGainNode->nodeID, channel } };
         if (! graph->isConnected (connection))
-            graph->addConnection (connection);
+            graphEdits->addConnection (connection);
     }
 }
 
@@ -235,7 +238,13 @@ void JucePlayer::clearTracks()
         gone.swap (tracks);
     }
     publishTrackNames();
-    gone.clear();  // each Instrument takes its nodes out of the graph
+    {
+        // One rebuild for the whole song, done before any chain is freed.
+        const GraphEdits::Batch batch (*graphEdits);
+        for (auto& entry : gone)
+            entry.second->removeNodes();
+    }
+    gone.clear();
 }
 
 bool JucePlayer::createTrack (const std::string& track, const std::string& port, const std::string& preset,
@@ -245,7 +254,8 @@ bool JucePlayer::createTrack (const std::string& track, const std::string& port,
     if (status == nullptr)
         status = &ignored;
 
-    auto instrument = std::make_unique<Instrument> (&searchPaths, this, graph.get(), &formatManager, &knownPlugins);
+    const GraphEdits::Batch batch (*graphEdits);
+    auto instrument = std::make_unique<Instrument> (&searchPaths, this, graphEdits.get(), &formatManager, &knownPlugins);
     instrument->createNodes (metronome, broadcaster);
 
     if (auto* filter = instrument->getMidiFilter())
@@ -331,6 +341,7 @@ bool JucePlayer::loadTrackPreset (const std::string& track, const std::string& p
         ZeLib::logLine ("Couldn't find preset file");
         return false;
     }
+    const GraphEdits::Batch batch (*graphEdits);
     if (! instrument->loadPreset (path, status))
     {
         ZeLib::logLine ("Couldn't load preset");

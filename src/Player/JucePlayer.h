@@ -144,6 +144,7 @@ private:
     juce::AudioPluginFormatManager formatManager;
     juce::KnownPluginList knownPlugins;
     std::unique_ptr<juce::AudioProcessorGraph> graph;
+    std::unique_ptr<GraphEdits> graphEdits;  // every edit of graph goes through here
 
     std::mutex graphMutex;
     bool bouncing = false;                         // under graphMutex

@@ -102,9 +102,21 @@ void Patch::setSampleRate (double rate)
         return;
 
     sampleRate = rate;
-    if (auto current = getSample())
-        if (current->load (sampleLoader().formatManager, rate) == Sample::LoadResult::tooLarge)
-            ZeLib::log ("Sample {} was not loaded", current->file.getFullPathName().toStdString());
+    const auto current = getSample();
+    if (current == nullptr)
+        return;
+    if (current->fileSampleRate > 0.0 && current->storedAtFileRate && (rate <= 0.0 || rate == current->fileSampleRate))
+        return;  // already what the new rate plays
+
+    // The Sample may be shared with other patches: it is replaced, never
+    // changed. A file that can no longer be read keeps the audio that plays.
+    auto replacement = loadSampleFile (current->file, rate);
+    if (replacement == nullptr || replacement->isEmpty())
+    {
+        ZeLib::log ("Sample {} was not loaded", current->file.getFullPathName().toStdString());
+        return;
+    }
+    setSample (std::move (replacement));
 }
 
 bool Patch::isEmpty() const

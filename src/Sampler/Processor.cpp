@@ -1,5 +1,6 @@
 #include "Sampler/Processor.h"
 
+#include <cmath>
 #include <utility>
 
 #include "Sampler/BackgroundRelease.h"
@@ -18,6 +19,10 @@ Processor::Processor()
 
 Processor::~Processor()
 {
+    // The Sampler stops its convolution's loader thread as it goes (tens of
+    // milliseconds): a song cleared of its tracks would wait for each in turn.
+    if (instance != nullptr)
+        Data::releaseInBackground (std::move (instance->sampler));
     instance.reset();
 }
 
@@ -90,6 +95,10 @@ void Processor::loadState (const void* data, int sizeInBytes, std::shared_ptr<Da
     const std::lock_guard<std::mutex> guard (stateMutex);
 
     auto fresh = std::make_shared<Data::Sampler>();
+    // The rate the fresh sampler is prepared at below.
+    const double rate = deviceRate > 0.0 ? deviceRate : getSampleRate();
+    if (rate > 0.0 && std::isfinite (rate))
+        fresh->setSampleLoadRate (rate);
 
     juce::var parsed;
     if (data != nullptr && sizeInBytes > 0)
@@ -108,7 +117,7 @@ void Processor::loadState (const void* data, int sizeInBytes, std::shared_ptr<Da
 
     // The rate of the last prepareToPlay; before the first, what the host
     // declared.
-    fresh->prepare (deviceRate > 0.0 ? deviceRate : getSampleRate());
+    fresh->prepare (rate);
     replaced = std::exchange (instance->sampler, std::move (fresh));
     instance->samplerChanged();
 }

@@ -1,5 +1,9 @@
 #include "Sampler/SampleLoader.h"
 
+#include <map>
+#include <mutex>
+#include <tuple>
+
 #include "Sampler/Sample.h"
 
 namespace Zelo::Sampler::Data
@@ -72,16 +76,67 @@ std::string relativeSamplePath (const juce::File& file)
     return {};
 }
 
-std::shared_ptr<Sample> loadSample (const std::string& relativePath, double rate)
+namespace
 {
-    const auto file = findSampleFile (relativePath);
+// A file as it is on disk now, at the rate it is to be played at: a file
+// rewritten since (new time or size) is a new key and is decoded anew.
+using SampleKey = std::tuple<juce::String, juce::int64, juce::int64, double>;
+
+class SampleCache
+{
+public:
+    std::shared_ptr<Sample> find (const SampleKey& key)
+    {
+        const std::lock_guard<std::mutex> guard (mutex);
+        const auto found = samples.find (key);
+        return found != samples.end() ? found->second.lock() : nullptr;
+    }
+
+    // The Sample now shared under key: an equal one another thread decoded
+    // meanwhile wins over sample.
+    std::shared_ptr<Sample> insert (const SampleKey& key, std::shared_ptr<Sample> sample)
+    {
+        const std::lock_guard<std::mutex> guard (mutex);
+        for (auto i = samples.begin(); i != samples.end();)
+            i = i->second.expired() ? samples.erase (i) : std::next (i);
+        auto& entry = samples[key];
+        if (auto existing = entry.lock())
+            return existing;
+        entry = sample;
+        return sample;
+    }
+
+private:
+    std::mutex mutex;
+    std::map<SampleKey, std::weak_ptr<Sample>> samples;
+};
+
+SampleCache& sampleCache()
+{
+    static SampleCache cache;
+    return cache;
+}
+} // namespace
+
+std::shared_ptr<Sample> loadSampleFile (const juce::File& file, double rate)
+{
     if (! file.existsAsFile())
         return {};
+
+    const SampleKey key { file.getFullPathName(), file.getLastModificationTime().toMilliseconds(), file.getSize(),
+                          rate > 0.0 ? rate : 0.0 };
+    if (auto shared = sampleCache().find (key))
+        return shared;
 
     auto sample = makeSample (sampleLoader(), file, rate);
     if (sample->wasRefusedAsTooLarge())
         return {};
-    return sample;
+    return sampleCache().insert (key, std::move (sample));
+}
+
+std::shared_ptr<Sample> loadSample (const std::string& relativePath, double rate)
+{
+    return loadSampleFile (findSampleFile (relativePath), rate);
 }
 
 } // namespace Zelo::Sampler::Data

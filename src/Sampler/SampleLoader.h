@@ -41,9 +41,17 @@ juce::File findSampleFile (const std::string& relativePath);
 // '/' separated; empty when no folder contains it or it does not exist.
 std::string relativeSamplePath (const juce::File& file);
 
-// A new Sample for a stored path, read at rate; empty when the path resolves
+// The Sample for a stored path, read at rate; empty when the path resolves
 // to no file or the file is too large to hold. An unreadable file still gives
 // a (silent) Sample.
+//
+// Decoded audio is shared: while any patch holds the Sample of a file (as it
+// was last modified) at a rate, asking for the same file and rate again gives
+// that Sample rather than decoding it anew. The process only keeps weak
+// references, so a Sample is still freed wherever its last holder drops it
+// (never here). A shared Sample is never changed: a patch that needs another
+// rate takes another Sample. Any thread but the audio thread.
 std::shared_ptr<Sample> loadSample (const std::string& relativePath, double rate);
+std::shared_ptr<Sample> loadSampleFile (const juce::File& file, double rate);
 
 } // namespace Zelo::Sampler::Data

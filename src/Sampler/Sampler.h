@@ -62,6 +62,12 @@ public:
     void prepare (double rate);
     bool isPrepared() const noexcept { return preparedRate > 0.0; }
 
+    // The rate the patches of a state read next decode their samples at (0:
+    // the synthesiser's own). Set to the rate the sampler is about to be
+    // prepared at, each sample is decoded once instead of once at the file's
+    // rate and again at the device's.
+    void setSampleLoadRate (double rate) noexcept { sampleLoadRate = rate; }
+
     // Renders frames 0..numSamples-1 of output (adding the voices, then the
     // effects in place). Audio thread.
     void render (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi, int numSamples);
@@ -160,6 +166,7 @@ private:
     // (setting thread, under the synthesiser lock).
     juce::ReferenceCountedArray<Patch> retiredPatches;
     double preparedRate = 0.0;
+    double sampleLoadRate = 0.0;
 
     // The enable switches as last seen by onParameterChanged (setting thread),
     // so that only a real switch clears the delay or resets the reverb.

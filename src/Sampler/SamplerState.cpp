@@ -393,7 +393,7 @@ bool Sampler::readChunk (const juce::var& payload, int version)
         {
             for (const auto& element : *value.getArray())
             {
-                Patch::Ptr patch (new Patch (getSampleRate()));
+                Patch::Ptr patch (new Patch (sampleLoadRate > 0.0 ? sampleLoadRate : getSampleRate()));
                 if (! ZeLib::loadChunk (element, *patch) && ! patch->readChunk (element, 0))
                     return false;
                 patchList.add (patch);

@@ -7,6 +7,7 @@
 
 #include "Data/ContentFolders.h"
 #include "ProjectTestSupport.h"
+#include "ZeLib/ChunkEnvelope.h"
 
 namespace
 {
@@ -86,6 +87,11 @@ TEST_F (ProjectFiles, WritingThenReadingKeepsTracksClipsOptionsTempoAndClipLengt
     const auto tracksBefore = project().writeChunk();
     ASSERT_TRUE (root->writeProject (copy));
     EXPECT_EQ (project().name, "Copy");
+    // The file is the framework's JSON text of the project, byte for byte.
+    const auto frameworkText = juce::JSON::toString (Zelo::ZeLib::makeChunk (tracksBefore, Project::chunkVersion), false, 15);
+    juce::MemoryBlock savedBytes;
+    ASSERT_TRUE (copy.loadFileAsData (savedBytes));
+    EXPECT_EQ (savedBytes.toString().toStdString(), frameworkText.toStdString());
     root->newProject();
     EXPECT_EQ (project().getTrackCount(), 0u);
     EXPECT_EQ (project().getBpm(), 120.0f);

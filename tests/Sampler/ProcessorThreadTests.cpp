@@ -196,9 +196,9 @@ TEST (ProcessorThreads, ARateChangeDuringALoadReachesTheLoadedSampler)
 
     // Loads and device rate changes from two threads: whichever comes first,
     // the Sampler that sounds afterwards plays at the rate last prepared. In
-    // odd trials the rate changes while the load is held inside a file read
-    // of its prepare (the second read of the slow file), after it took the
-    // rate it prepares for.
+    // odd trials the rate changes while the load is held inside its read of
+    // the slow file, after it took the rate it prepares for (a load decodes
+    // each file once, at that rate).
     const double rates[] = { 96000.0, 48000.0, 88200.0, 44100.0 };
     for (int trial = 0; trial < 8; ++trial)
     {
@@ -211,7 +211,7 @@ TEST (ProcessorThreads, ARateChangeDuringALoadReachesTheLoadedSampler)
             SlowFormat::entered.reset();
             SlowFormat::release.reset();
             SlowFormat::calls = 0;
-            SlowFormat::holdFromCall = 2;
+            SlowFormat::holdFromCall = 1;
         }
         std::atomic<int> ready { 0 };
         // Started together, or (held) one after the other.

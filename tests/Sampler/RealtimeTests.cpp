@@ -224,9 +224,11 @@ TEST_F (RealtimeTest, ReplacedAndRemovedSamplesAreNeverFreedOnTheAudioThread)
     }
     EXPECT_EQ (activeVoices(), 0);
 
-    // The next change on the setting thread frees what no voice holds.
-    pad->setSample (Data::loadSample ("pad.wav", 48000.0));
+    // The next change on the setting thread frees what no voice holds (with
+    // audio of a file nobody holds: a file still held would be shared).
+    samples.write ("next.wav", 1, 48000.0, 4800, click (100));
+    pad->setSample (Data::loadSample ("next.wav", 48000.0));
     EXPECT_TRUE (padSample.expired());
-    sampler->patchList.add (makePatch ("lead.wav", 48000.0));
+    sampler->patchList.add (makePatch ("next.wav", 48000.0));
     EXPECT_TRUE (leadSample.expired());
 }

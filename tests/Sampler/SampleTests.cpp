@@ -181,8 +181,11 @@ TEST (SamplePaths, ResolveInFolderOrderAndStoreRelativeToTheFirstHolder)
     EXPECT_FLOAT_EQ (sample->buffer.getSample (0, 10), 0.1f);
     EXPECT_EQ (Data::loadSample ("missing.wav", 0.0), nullptr);
 
-    // Every load makes a Sample of its own.
-    EXPECT_NE (Data::loadSample ("both/x.wav", 0.0), sample);
+    // While held, the same file at the same rate is shared, not decoded
+    // anew; another rate is a Sample of its own.
+    EXPECT_EQ (Data::loadSample ("both/x.wav", 0.0), sample);
+    EXPECT_EQ (Data::loadSample ("both\\x.wav", 0.0), sample);
+    EXPECT_NE (Data::loadSample ("both/x.wav", 48000.0), sample);
 
     Data::setSampleFolders ({});
     EXPECT_EQ (Data::findSampleFile ("both/x.wav"), juce::File());
@@ -274,4 +277,31 @@ TEST (PatchSamples, FollowTheSamplersRateAndReleaseOldSamples)
 
     patch->setSample (Data::loadSample ("a.wav", 48000.0));
     EXPECT_TRUE (watch.expired());
+}
+
+TEST (PatchSamples, SharedAudioIsReplacedNotChangedAndARewrittenFileIsReadAnew)
+{
+    SampleFolder samples;
+    const auto file = samples.write ("a.wav", 1, 44100.0, 4410, constant (0.25f));
+
+    // Two patches of the same file at the same rate play one decoded Sample.
+    auto first = makePatch ("a.wav", 44100.0);
+    auto second = makePatch ("a.wav", 44100.0);
+    ASSERT_NE (first->getSample(), nullptr);
+    EXPECT_EQ (first->getSample(), second->getSample());
+
+    // One patch moving to another rate leaves the other's audio as it was.
+    first->setSampleRate (48000.0);
+    EXPECT_EQ (first->getSample()->buffer.getNumSamples(), 4800);
+    EXPECT_EQ (second->getSample()->buffer.getNumSamples(), 4410);
+
+    // A file written again (other content and size) is not served from what
+    // was decoded before, even while that is still held.
+    file.setLastModificationTime (file.getLastModificationTime() - juce::RelativeTime::seconds (10));
+    samples.write ("a.wav", 1, 44100.0, 2205, constant (-0.5f));
+    auto third = makePatch ("a.wav", 44100.0);
+    EXPECT_NE (third->getSample(), second->getSample());
+    EXPECT_EQ (third->getSample()->buffer.getNumSamples(), 2205);
+    EXPECT_FLOAT_EQ (third->getSample()->buffer.getSample (0, 100), -0.5f);
+    EXPECT_FLOAT_EQ (second->getSample()->buffer.getSample (0, 100), 0.25f);
 }

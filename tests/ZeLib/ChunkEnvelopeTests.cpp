@@ -199,3 +199,47 @@ TEST (PropertyChecks, CheckPropertiesReportsTheFirstFaultAndRefusesExtraKeys)
 }
 
 } // namespace
+
+// The project file format is the framework's JSON text: the chunk writer must
+// give the very bytes the framework's formatter gives, for every kind of value
+// a document holds.
+TEST (ChunkText, IsByteForByteTheFrameworksJsonText)
+{
+    auto inner = std::make_unique<juce::DynamicObject>();
+    inner->setProperty ("empty object", juce::var (new juce::DynamicObject()));
+    inner->setProperty ("empty array", juce::Array<juce::var>());
+    inner->setProperty ("nothing", juce::var());
+    inner->setProperty ("undefined", juce::var::undefined());
+    inner->setProperty ("yes", true);
+    inner->setProperty ("no", false);
+
+    juce::Array<juce::var> numbers;
+    for (const double d : { 0.0, -0.0, 1.0, -3.0, 0.1, 0.25, 1.0 / 3.0, -2.0 / 3.0, 123.456, 99999.99999, 1.0e6, 1.5e7,
+                            1.0e-5, 3.0e-7, 1.0e-3, 0.00123, 123456.789, 1.0e300, -1.0e-300, 4294967296.0,
+                            std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+        numbers.add (d);
+    for (const int i : { 0, -1, 7, std::numeric_limits<int>::min(), std::numeric_limits<int>::max() })
+        numbers.add (i);
+    numbers.add (juce::int64 (1) << 40);
+    numbers.add (std::numeric_limits<juce::int64>::min());
+    inner->setProperty ("numbers", numbers);
+
+    // Quotes, backslashes, control characters, DEL, accents, a character
+    // beyond 16 bits, and a name that needs escapes too.
+    const auto odd = juce::String::fromUTF8 ("a\"b\\c/\a\b\f\t\r\n\x01\x1f\x7f \xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9 end");
+    inner->setProperty ("text", odd);
+    inner->setProperty (juce::Identifier (odd), "named oddly");
+
+    juce::Array<juce::var> nested;
+    nested.add (juce::var (inner.release()));
+    nested.add (juce::Array<juce::var> { juce::var (1), juce::var (juce::Array<juce::var> { juce::var ("deep") }) });
+    auto top = std::make_unique<juce::DynamicObject>();
+    top->setProperty ("list", nested);
+    top->setProperty ("last", 2.5);
+    const auto chunk = makeChunk (juce::var (top.release()), 3);
+
+    const auto written = chunkToJsonText (chunk);
+    const auto expected = juce::JSON::toString (chunk, false, 15);
+    EXPECT_EQ (written.getNumBytesAsUTF8(), expected.getNumBytesAsUTF8());
+    EXPECT_EQ (std::string (written.toRawUTF8()), std::string (expected.toRawUTF8()));
+}

@@ -2,17 +2,60 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace Zelo::Sampler
 {
+
+// A delay line's samples, silent when first sized. Five seconds of line are
+// megabytes per channel; taken with calloc they come as pages the system
+// hands out already zero, rather than being written zero by zero on the
+// thread that prepares (a song of sixteen tracks sizes thirty-two lines at
+// once). Resizing keeps the samples the shorter length holds, as a vector does.
+class LineSamples
+{
+public:
+    LineSamples() = default;
+    ~LineSamples() { std::free (samples); }
+    LineSamples (const LineSamples&) = delete;
+    LineSamples& operator= (const LineSamples&) = delete;
+
+    void resize (size_t newSize, float)
+    {
+        if (newSize == count)
+            return;
+        auto* fresh = static_cast<float*> (std::calloc (std::max<size_t> (newSize, 1), sizeof (float)));
+        if (fresh == nullptr)
+            throw std::bad_alloc();
+        if (samples != nullptr)
+            std::memcpy (fresh, samples, std::min (count, newSize) * sizeof (float));
+        std::free (samples);
+        samples = fresh;
+        count = newSize;
+    }
+    void shrink_to_fit() noexcept {}
+
+    float* data() noexcept { return samples; }
+    const float* data() const noexcept { return samples; }
+    float* begin() noexcept { return samples; }
+    float* end() noexcept { return samples + count; }
+    size_t size() const noexcept { return count; }
+    bool empty() const noexcept { return count == 0; }
+
+private:
+    float* samples = nullptr;
+    size_t count = 0;
+};
 
 // One channel's circular buffer; its length is a power of two so that reading
 // and writing wrap with a mask.
 struct DelayLine
 {
-    std::vector<float> buffer;
+    LineSamples buffer;
     std::int32_t writeIndex = 0;
     std::int32_t mask = 0;
 };
