@@ -71,6 +71,7 @@ MidiFilter::MidiFilter (Metronome* metronomeToUse, std::shared_ptr<MidiBroadcast
     recordedSequence = makeClipList (ClipEvents::clipCapacity, ClipEvents::clipLongBytes);
     playbackSequence = makeClipList (ClipEvents::clipCapacity, ClipEvents::clipLongBytes);
     pendingEvents = makeClipList (ClipEvents::clipCapacity, ClipEvents::clipLongBytes);
+    pendingJournal = makeClipList (ClipEvents::clipCapacity, ClipEvents::clipLongBytes);
     recordEvents = makeClipList (blockEventCapacity, blockLongBytes);
     playbackEvents = makeClipList (blockEventCapacity, blockLongBytes);
     // The journals and the lists they are swapped with keep the same room.

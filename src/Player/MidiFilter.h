@@ -229,6 +229,7 @@ private:
     void mergeInto (ClipEvents& target, const ClipEvents& events);
     void addToPlayback (double time, const uint8_t* data, int size);
     void movePassedPendingEvents (double blockStart, double blockBeats);
+    bool movePassedPending (ClipEvents& pending, double position, double blockBeats, bool inRebuiltClip);
     void reportDroppedEvents();
 
     // Playback (MidiFilterPlayback.cpp).
@@ -265,7 +266,12 @@ private:
     ClipEvents recordedJournal;
     ClipEvents playbackJournal;
     ShiftQueues quantizeShifts;
+    // Quantised copies moved past their block, waiting to join the playback
+    // clip once the play position has passed them. While a rebuild reads the
+    // recorded clip, new ones wait in pendingJournal instead: the rebuilt clip
+    // has the originals of pendingEvents but not of those.
     ClipEvents pendingEvents;
+    ClipEvents pendingJournal;
     NoteTable liveNotes;
     NoteTable playbackNotes;
     NoteTable recordedNotes;
