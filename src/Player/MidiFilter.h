@@ -17,7 +17,8 @@
 // requantised clip is built without it and swapped in, and the spent one is
 // kept for reuse after the lock is released. While a rebuild reads the
 // recorded clip without the lock, the block leaves that clip alone and notes
-// what it records in a journal that the rebuild takes in. Every message-thread
+// what it records in a journal that the rebuild takes in; reading the
+// playback clip works the same way. Every message-thread
 // operation that reads or replaces the recorded clip holds the clip writer
 // lock (taken before the filter lock, never by the audio thread), so only one
 // of them works on it at a time. The block allocates nothing: every event
@@ -262,6 +263,9 @@ private:
     // block then records into recordedJournal instead, and copies what it adds
     // to the playback clip into playbackJournal, for the rebuilt clip.
     bool recordedReadWithoutLock = false;
+    // Set while getSequence reads playbackSequence without the filter lock:
+    // the block then adds to playbackJournal only, taken in afterwards.
+    bool playbackReadWithoutLock = false;
     bool recordedEmptyWhileRead = true;
     ClipEvents recordedJournal;
     ClipEvents playbackJournal;

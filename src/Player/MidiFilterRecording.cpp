@@ -185,6 +185,14 @@ void MidiFilter::mergeInto (ClipEvents& target, const ClipEvents& events)
 
 void MidiFilter::addToPlayback (double time, const uint8_t* data, int size)
 {
+    // While the playback clip is read without the lock it is left alone; what
+    // joins it meanwhile lies at or behind the play position, so it is not
+    // due before the read is over and the journal taken in.
+    if (playbackReadWithoutLock)
+    {
+        addRecorded (playbackJournal, time, data, size);
+        return;
+    }
     addRecorded (playbackSequence, time, data, size);
     if (recordedReadWithoutLock)
         addRecorded (playbackJournal, time, data, size);
