@@ -283,7 +283,7 @@ void BM_LongestBlockWhileReadingARecording40000 (benchmark::State& state)
 }
 BENCHMARK (BM_LongestBlockWhileReadingARecording40000)->Unit (benchmark::kMillisecond);
 
-// The quantised clip (the playback side) is still copied under the lock.
+// The quantised clip (the playback side) is read without the lock, like the recorded one.
 void BM_LongestBlockWhileReadingQuantised40000 (benchmark::State& state)
 {
     const auto clip = makeShuffledClip (40000);

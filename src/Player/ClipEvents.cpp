@@ -95,9 +95,15 @@ int ClipEvents::addAll (const ClipEvents& other)
         else
             ++dropped;
     }
-    // Both runs are in time order; the merge keeps this list's events first among equals.
-    std::inplace_merge (events.begin(), events.begin() + (std::ptrdiff_t) before, events.end(),
-                        [] (const Event& a, const Event& b) { return a.time < b.time; });
+    // Both runs are in time order; the merge keeps this list's events first
+    // among equals. Events before the first added one stay where they are, so
+    // a few added events move only the part of the list after them.
+    const auto earlier = [] (const Event& a, const Event& b) { return a.time < b.time; };
+    const auto middle = events.begin() + (std::ptrdiff_t) before;
+    if (middle == events.end())
+        return dropped;
+    const auto from = std::upper_bound (events.begin(), middle, *middle, earlier);
+    std::inplace_merge (from, middle, events.end(), earlier);
     return dropped;
 }
 

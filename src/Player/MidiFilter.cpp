@@ -71,6 +71,7 @@ MidiFilter::MidiFilter (Metronome* metronomeToUse, std::shared_ptr<MidiBroadcast
     recordedSequence = makeClipList (ClipEvents::clipCapacity, ClipEvents::clipLongBytes);
     playbackSequence = makeClipList (ClipEvents::clipCapacity, ClipEvents::clipLongBytes);
     pendingEvents = makeClipList (ClipEvents::clipCapacity, ClipEvents::clipLongBytes);
+    pendingJournal = makeClipList (ClipEvents::clipCapacity, ClipEvents::clipLongBytes);
     recordEvents = makeClipList (blockEventCapacity, blockLongBytes);
     playbackEvents = makeClipList (blockEventCapacity, blockLongBytes);
     // The journals and the lists they are swapped with keep the same room.
@@ -347,46 +348,61 @@ bool MidiFilter::getSequence (TrackSequence& out, bool quantized) const
         return true;
     }
 
-    // The playback clip changes in every block that plays passed pending
-    // events, so it is copied under the lock into memory made ready without
-    // it (one memcpy per list) and converted after it.
-    ClipEvents first, second;
+    // The playback clip is read without the lock too: the block adds to a
+    // journal meanwhile, taken in afterwards. The waiting copies are usually
+    // few (notes moved less than a grid step ahead), so they are copied under
+    // the lock, into memory made ready without it when there are many.
+    auto& self = const_cast<MidiFilter&> (*this);
+    ClipEvents waiting;
     std::unique_lock<std::mutex> lock (filterLock);
     for (;;)
     {
-        if (playbackSequence.isSmall() && pendingEvents.isSmall())
+        if (pendingEvents.isSmall())
         {
-            first = playbackSequence;
-            second = pendingEvents;
+            waiting = pendingEvents;
             break;
         }
         const int margin = 256;  // what a few blocks can add meanwhile
-        const size_t byteMargin = 4096;
-        const auto firstEvents = playbackSequence.size() + margin;
-        const auto firstBytes = playbackSequence.longBytesUsed() + byteMargin;
-        const auto secondEvents = pendingEvents.size() + margin;
-        const auto secondBytes = pendingEvents.longBytesUsed() + byteMargin;
+        const auto events = pendingEvents.size() + margin;
+        const auto bytes = pendingEvents.longBytesUsed() + 4096;
         lock.unlock();
-        first.reserveTouched (firstEvents, firstBytes);
-        second.reserveTouched (secondEvents, secondBytes);
+        waiting.reserveTouched (events, bytes);
         lock.lock();
-        if (first.assignFrom (playbackSequence) && second.assignFrom (pendingEvents))
-            break;  // else the clip grew past the margin meanwhile
+        if (waiting.assignFrom (pendingEvents))
+            break;  // else the list grew past the margin meanwhile
     }
     out.length = (uint32_t) sequenceLength;
+    self.playbackJournal.clear();
+    self.playbackReadWithoutLock = true;
     lock.unlock();
 
-    out.events.clear();
-    out.events.reserve ((size_t) (first.size() + second.size()));
-    int a = 0, b = 0;
-    while (a < first.size() || b < second.size())
+    auto endRead = [&]
     {
-        const bool takeSecond = a >= first.size() || (b < second.size() && second.time (b) < first.time (a));
-        if (takeSecond)
-            append (second, b++);
-        else
-            append (first, a++);
+        lock.lock();
+        self.takeInJournal (self.playbackJournal, self.playbackSequence);
+        self.playbackReadWithoutLock = false;
+    };
+    try
+    {
+        const auto& played = playbackSequence;
+        out.events.clear();
+        out.events.reserve ((size_t) (played.size() + waiting.size()));
+        int a = 0, b = 0;
+        while (a < played.size() || b < waiting.size())
+        {
+            const bool takeWaiting = a >= played.size() || (b < waiting.size() && waiting.time (b) < played.time (a));
+            if (takeWaiting)
+                append (waiting, b++);
+            else
+                append (played, a++);
+        }
     }
+    catch (...)
+    {
+        endRead();
+        throw;
+    }
+    endRead();
     return true;
 }
 

@@ -17,7 +17,8 @@
 // requantised clip is built without it and swapped in, and the spent one is
 // kept for reuse after the lock is released. While a rebuild reads the
 // recorded clip without the lock, the block leaves that clip alone and notes
-// what it records in a journal that the rebuild takes in. Every message-thread
+// what it records in a journal that the rebuild takes in; reading the
+// playback clip works the same way. Every message-thread
 // operation that reads or replaces the recorded clip holds the clip writer
 // lock (taken before the filter lock, never by the audio thread), so only one
 // of them works on it at a time. The block allocates nothing: every event
@@ -229,6 +230,7 @@ private:
     void mergeInto (ClipEvents& target, const ClipEvents& events);
     void addToPlayback (double time, const uint8_t* data, int size);
     void movePassedPendingEvents (double blockStart, double blockBeats);
+    bool movePassedPending (ClipEvents& pending, double position, double blockBeats, bool inRebuiltClip);
     void reportDroppedEvents();
 
     // Playback (MidiFilterPlayback.cpp).
@@ -261,11 +263,19 @@ private:
     // block then records into recordedJournal instead, and copies what it adds
     // to the playback clip into playbackJournal, for the rebuilt clip.
     bool recordedReadWithoutLock = false;
+    // Set while getSequence reads playbackSequence without the filter lock:
+    // the block then adds to playbackJournal only, taken in afterwards.
+    bool playbackReadWithoutLock = false;
     bool recordedEmptyWhileRead = true;
     ClipEvents recordedJournal;
     ClipEvents playbackJournal;
     ShiftQueues quantizeShifts;
+    // Quantised copies moved past their block, waiting to join the playback
+    // clip once the play position has passed them. While a rebuild reads the
+    // recorded clip, new ones wait in pendingJournal instead: the rebuilt clip
+    // has the originals of pendingEvents but not of those.
     ClipEvents pendingEvents;
+    ClipEvents pendingJournal;
     NoteTable liveNotes;
     NoteTable playbackNotes;
     NoteTable recordedNotes;

@@ -90,6 +90,13 @@ void MidiFilter::endReadingRecorded (std::unique_lock<std::mutex>& lock, ClipEve
     if (playbackTarget != nullptr)
         takeInJournal (playbackJournal, *playbackTarget);
     playbackJournal.clear();
+    // The copies still waiting whose originals were read are in the rebuilt
+    // clip: kept, they would join it a second time and play twice.
+    if (playbackTarget != nullptr)
+        pendingEvents.clear();
+    if (! pendingJournal.empty())
+        pendingEvents.addAll (pendingJournal);
+    pendingJournal.clear();
     recordedReadWithoutLock = false;
 }
 

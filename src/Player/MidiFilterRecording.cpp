@@ -41,9 +41,15 @@ void MidiFilter::recordBlock (const juce::MidiBuffer& midi, const Metronome::Tra
         recordStarted = false;
         recordNoteOffs (lastRecordPosition + timing.beats);
         preRollNotes.clear();
+        // The rebuilt clip already has the originals of pendingEvents: those
+        // go into the clip that plays now, not into the rebuild's journal.
+        auto& target = recordedReadWithoutLock ? playbackSequence : playbackEvents;
         for (int index = 0; index < pendingEvents.size(); ++index)
-            addRecorded (playbackEvents, pendingEvents.time (index), pendingEvents.data (index), pendingEvents.numBytes (index));
+            addRecorded (target, pendingEvents.time (index), pendingEvents.data (index), pendingEvents.numBytes (index));
+        for (int index = 0; index < pendingJournal.size(); ++index)
+            addRecorded (playbackEvents, pendingJournal.time (index), pendingJournal.data (index), pendingJournal.numBytes (index));
         pendingEvents.clear();
+        pendingJournal.clear();
     }
 }
 
@@ -122,7 +128,8 @@ void MidiFilter::quantizeRecorded (const uint8_t* data, int size, double time, d
 
     const auto target = time + shift;
     // Moved past the end of this block, into a part of the loop not yet played.
-    addRecorded (target - blockStart > blockBeats ? pendingEvents : playbackEvents, wrapIntoSequence (target), data, size);
+    auto& pending = recordedReadWithoutLock ? pendingJournal : pendingEvents;
+    addRecorded (target - blockStart > blockBeats ? pending : playbackEvents, wrapIntoSequence (target), data, size);
 }
 
 void MidiFilter::recordNoteOffs (double position)
@@ -178,6 +185,14 @@ void MidiFilter::mergeInto (ClipEvents& target, const ClipEvents& events)
 
 void MidiFilter::addToPlayback (double time, const uint8_t* data, int size)
 {
+    // While the playback clip is read without the lock it is left alone; what
+    // joins it meanwhile lies at or behind the play position, so it is not
+    // due before the read is over and the journal taken in.
+    if (playbackReadWithoutLock)
+    {
+        addRecorded (playbackJournal, time, data, size);
+        return;
+    }
     addRecorded (playbackSequence, time, data, size);
     if (recordedReadWithoutLock)
         addRecorded (playbackJournal, time, data, size);
@@ -185,24 +200,34 @@ void MidiFilter::addToPlayback (double time, const uint8_t* data, int size)
 
 void MidiFilter::movePassedPendingEvents (double blockStart, double blockBeats)
 {
-    if (pendingEvents.empty())
+    if (pendingEvents.empty() && pendingJournal.empty())
         return;
 
     const auto position = toLoopPositionLocked (blockStart);
+    const bool moved = movePassedPending (pendingEvents, position, blockBeats, recordedReadWithoutLock)
+                       | movePassedPending (pendingJournal, position, blockBeats, false);
+    if (moved && delegate != nullptr)
+        delegate->sequenceDidChange (true);
+}
+
+bool MidiFilter::movePassedPending (ClipEvents& pending, double position, double blockBeats, bool inRebuiltClip)
+{
     bool moved = false;
-    for (int index = pendingEvents.size(); --index >= 0;)
+    for (int index = pending.size(); --index >= 0;)
     {
-        const auto distance = position - pendingEvents.time (index);
+        const auto distance = position - pending.time (index);
         if (distance >= 0.0 && distance < blockBeats)
         {
-            addToPlayback (pendingEvents.time (index), pendingEvents.data (index), pendingEvents.numBytes (index));
-            pendingEvents.remove (index);
+            // One the rebuilt clip has already joins only the clip that plays now.
+            if (inRebuiltClip)
+                addRecorded (playbackSequence, pending.time (index), pending.data (index), pending.numBytes (index));
+            else
+                addToPlayback (pending.time (index), pending.data (index), pending.numBytes (index));
+            pending.remove (index);
             moved = true;
         }
     }
-
-    if (moved && delegate != nullptr)
-        delegate->sequenceDidChange (true);
+    return moved;
 }
 
 void MidiFilter::reportDroppedEvents()

@@ -315,3 +315,28 @@ TEST (MidiFilterQuantize, LargeClipOutOfOrderLoadsInTimeOrderAndPlays)
     rig.metronome.setPlaying (true);
     EXPECT_GT (plainEvents (rig.run()).size(), 157u);
 }
+
+TEST (MidiFilterQuantize, RequantizeWhileAMovedNoteWaitsPlaysItOnce)
+{
+    FilterRig rig;
+    rig.filter.setQuantization (4, 1.0f);
+    rig.metronome.setRecording (true);
+
+    // The note-on at 2.140625 waits to join the clip at 2.25 when the grid is
+    // rebuilt; the rebuilt clip has it already, so it must not join again.
+    rig.runUntil (2.0 + 9 * block);
+    rig.run ({ { 0, noteOn (1, 60) } });
+    rig.filter.requantize();
+    rig.runUntil (2.5);
+    rig.run ({ { 0, noteOff (1, 60) } });
+    rig.runUntil (4.0);
+    expectTimes (plainSequence (rig.filter, true), { { 2.25, noteOn (1, 60) }, { 2.609375, noteOff (1, 60) } });
+
+    rig.metronome.setRecording (false);
+    int noteOns = 0;
+    rig.runUntil (16.0);
+    for (int b = 0; b < 64 * 4; ++b)
+        for (const auto& e : plainEvents (rig.run()))
+            noteOns += (e.bytes.size() == 3 && (e.bytes[0] & 0xf0) == 0x90 && e.bytes[2] != 0) ? 1 : 0;
+    EXPECT_EQ (noteOns, 1);
+}

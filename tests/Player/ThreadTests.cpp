@@ -160,9 +160,21 @@ TEST (PlayerThreads, AudioMidiAndMessageThreadsShareAFilterAndTheMetronome)
     EXPECT_TRUE (std::isfinite (state.position));
 }
 
-TEST (PlayerThreads, RequantisingWhileTheBlockRecordsKeepsEveryRecordedEvent)
+// Message-thread work that reads a clip without the lock while the blocks record.
+enum class ClipWork
 {
-    // The rebuild reads the recorded clip without the lock while the blocks
+    requantise,
+    readRecorded,
+    readQuantised
+};
+
+class ClipWorkWhileRecording : public ::testing::TestWithParam<ClipWork>
+{
+};
+
+TEST_P (ClipWorkWhileRecording, KeepsEveryRecordedEventOnce)
+{
+    // A rebuild or read works on a clip without the lock while the blocks
     // record on: what they record meanwhile must reach both clips, once.
     CountingMetronomeDelegate metronomeReports;
     CountingFilterDelegate filterReports;
@@ -203,7 +215,11 @@ TEST (PlayerThreads, RequantisingWhileTheBlockRecordsKeepsEveryRecordedEvent)
     while (! done.load())
     {
         // Quantising controllers changes nothing: the clips must stay equal.
-        filter.setQuantization (rebuilds % 2 == 0 ? 4 : 8, 1.0f);
+        TrackSequence copy;
+        if (GetParam() == ClipWork::requantise)
+            filter.setQuantization (rebuilds % 2 == 0 ? 4 : 8, 1.0f);
+        else
+            filter.getSequence (copy, GetParam() == ClipWork::readQuantised);
         ++rebuilds;
     }
     audio.join();
@@ -221,3 +237,12 @@ TEST (PlayerThreads, RequantisingWhileTheBlockRecordsKeepsEveryRecordedEvent)
         ASSERT_EQ (playback.events[e].bytes, recorded.events[e].bytes) << e;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (PlayerThreads, ClipWorkWhileRecording,
+                          ::testing::Values (ClipWork::requantise, ClipWork::readRecorded, ClipWork::readQuantised),
+                          [] (const ::testing::TestParamInfo<ClipWork>& info)
+                          {
+                              return info.param == ClipWork::requantise     ? "Requantise"
+                                     : info.param == ClipWork::readRecorded ? "ReadRecorded"
+                                                                            : "ReadQuantised";
+                          });
