@@ -4,6 +4,7 @@
 
 #include "ZeLib/Log.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -172,14 +173,18 @@ private:
         // Far below the audio threads: formatting and writing may take their time.
         lowerThisThreadsPriority();
         std::unique_lock<std::mutex> guard (lock);
+        auto pause = busyPause;
         while (! stopping)
         {
             guard.unlock();
-            drain();
+            const bool wroteAny = drain();
             guard.lock();
             written.notify_all();
-            // Audio threads never signal: the writer looks again every few ms.
-            wake.wait_for (guard, std::chrono::milliseconds (5));
+            // Audio threads never signal: the writer looks again every few ms
+            // while lines come, and less often the longer none came, so an
+            // idle program is not woken 200 times a second for nothing.
+            pause = wroteAny ? busyPause : std::min (pause * 2, idlePause);
+            wake.wait_for (guard, pause);
         }
     }
 
@@ -189,7 +194,8 @@ private:
         [[maybe_unused]] const auto result = ::nice (5);
     }
 
-    void drain()
+    // Whether it wrote anything.
+    bool drain()
     {
         Record record;
         size_t count = 0;
@@ -204,6 +210,7 @@ private:
 
         const std::lock_guard<std::mutex> guard (lock);
         handled += count + lost;
+        return count + lost > 0;
     }
 
     static void writeRecord (const Record& record)
@@ -222,6 +229,10 @@ private:
         }
         writeLine (stdout, STDOUT_FILENO, std::string_view (line.data(), line.size()));
     }
+
+    // The queue holds 4096 lines: at the idle pause that is still more
+    // than 40000 lines a second before any is dropped.
+    static constexpr std::chrono::milliseconds busyPause { 5 }, idlePause { 80 };
 
     RecordQueue queue;
     std::atomic<size_t> posted { 0 };

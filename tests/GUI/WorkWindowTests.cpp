@@ -131,5 +131,33 @@ TEST_F (WorkWindow, RenamingTheLoadedProjectThenSavingWritesTheNewFileOnly)
     EXPECT_EQ (project().file, oldFile.getSiblingFile ("Renamed Song.zproj"));
 }
 
+TEST_F (WorkWindow, ThePlayingSurfaceDrainsAtItsFastRateOnlyWhileItShows)
+{
+    addModuleTrack (Data::Module::VemoTonvex, 2);
+    page->resized();
+    page->selectTrack (0);
+    page->getAnimator().stop();
+    drain();
+    auto& focus = *page->focus;
+    ASSERT_TRUE (focus.isShowing());
+    EXPECT_EQ (focus.getDrainIntervalMs(), Focus::shownDrainMs);
+
+    // The stack hides the whole page (another page shows): the surface is not told itself.
+    page->setVisible (false);
+    EXPECT_EQ (focus.getDrainIntervalMs(), Focus::hiddenDrainMs);
+    page->setVisible (true);
+    EXPECT_EQ (focus.getDrainIntervalMs(), Focus::shownDrainMs);
+
+    // The page shows but the surface does not (the overview).
+    workspace().setPane (1);
+    page->getAnimator().stop();
+    ASSERT_FALSE (focus.isVisible());
+    EXPECT_EQ (focus.getDrainIntervalMs(), Focus::hiddenDrainMs);
+
+    // Out of any window it only keeps its cursors current.
+    Focus loose (nullptr);
+    EXPECT_EQ (loose.getDrainIntervalMs(), Focus::hiddenDrainMs);
+}
+
 } // namespace
 } // namespace Zelo::Vemo::GUI::Test

@@ -1,6 +1,9 @@
 // Log lines of the real-time path: no allocation on the posting thread, the
 // arguments and order kept.
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "AllocationCounter.h"
@@ -34,4 +37,22 @@ TEST (RealtimeLog, DirectLinesAreWholeLinesWithTheirLineEnd)
     logError ("ERROR: {}", "bad");
     EXPECT_EQ (output.out(), "1 + 2 = 3\nplain\n");
     EXPECT_EQ (output.err(), "ERROR: bad\n");
+}
+
+TEST (RealtimeLog, ALinePostedAfterALongQuietSpellIsWrittenWithoutAFlush)
+{
+    Zelo::Test::CapturedOutput output;
+    startRealtimeLog();
+    flushRealtimeLog();
+    // Long enough for the writer to look only seldom.
+    std::this_thread::sleep_for (std::chrono::milliseconds (400));
+    logRealtime ("after the quiet {}", 1);
+    const auto start = std::chrono::steady_clock::now();
+    while (output.out().find ("after the quiet 1\n") == std::string::npos
+           && std::chrono::steady_clock::now() - start < std::chrono::seconds (2))
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_NE (output.out().find ("after the quiet 1\n"), std::string::npos);
+    // The writer never sleeps long: the line is out within a fraction of a second.
+    EXPECT_LT (waited, std::chrono::milliseconds (500));
 }

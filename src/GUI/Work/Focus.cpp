@@ -33,7 +33,7 @@ float cursorAlpha (const Data::MidiCursors::Cursor& cursor, double time)
 Focus::Focus (Data::Zelo* rootToUse, Clock clockToUse) : root (rootToUse), clock (std::move (clockToUse))
 {
     showDefaultPad();
-    startTimer (10);
+    startTimer (hiddenDrainMs);
 }
 
 Focus::~Focus() { stopTimer(); }
@@ -301,7 +301,23 @@ void Focus::drainReports()
         animating = false;
 }
 
-void Focus::timerCallback() { drainReports(); }
+void Focus::updateDrainRate()
+{
+    const int wanted = isShowing() ? shownDrainMs : hiddenDrainMs;
+    if (getTimerInterval() != wanted)
+        startTimer (wanted);
+}
+
+void Focus::visibilityChanged() { updateDrainRate(); }
+
+void Focus::parentHierarchyChanged() { updateDrainRate(); }
+
+void Focus::timerCallback()
+{
+    drainReports();
+    // Also catches an ancestor hidden or shown without telling this view.
+    updateDrainRate();
+}
 
 void Focus::mouseDown (const juce::MouseEvent& e)
 {

@@ -44,6 +44,11 @@ public:
     // Reports kept per queue before the oldest are dropped.
     static constexpr size_t queueCapacity = 1024;
     static constexpr double fadeSeconds = 0.3;
+    // Drain period while the view shows, and while it does not: out of sight
+    // the reports are still taken in (the cursors stay right for when it shows
+    // again) but nothing needs to animate, so the message thread is left alone.
+    static constexpr int shownDrainMs = 10;
+    static constexpr int hiddenDrainMs = 250;
     // Beyond this many separate boxes a drain repaints their bounds at once:
     // a region of many small rectangles costs more to clip than it saves.
     static constexpr int mostRepaintBoxes = 24;
@@ -63,8 +68,13 @@ public:
     void notesDidReset (const std::string& track) override;
     void octaveDidChange (int32_t octave, const std::string& track) override;
 
-    // Takes in everything queued so far (the timer does this every 10 ms).
+    // Takes in everything queued so far (the timer does this every 10 ms
+    // while the view shows).
     void drainReports();
+    // Sets the drain period from whether the view shows now; its owner calls it
+    // when its own visibility changes, which this view is not told of.
+    void updateDrainRate();
+    int getDrainIntervalMs() const { return getTimerInterval(); }
 
     const std::string& getTrackName() const { return trackName; }
     const std::string& getLinkedTrackName() const { return linkedTrackName; }
@@ -83,6 +93,8 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
 private:
     void timerCallback() override;

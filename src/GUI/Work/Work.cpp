@@ -133,6 +133,12 @@ Work::~Work()
     animator.stop();
 }
 
+void Work::visibilityChanged()
+{
+    if (focus != nullptr)
+        focus->updateDrainRate();
+}
+
 void Work::resized()
 {
     const int W = getWidth(), H = getHeight();

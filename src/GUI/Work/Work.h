@@ -53,6 +53,9 @@ public:
     ~Work() override;
 
     void resized() override;
+    // The page stack shows and hides this page; the Focus view drains at its
+    // fast rate only while it can be seen.
+    void visibilityChanged() override;
     void mouseDown (const juce::MouseEvent& e) override;
     void workspaceDidChange();
 
