@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ScreenshotSupport.h"
 #include "GUI/BoardUpdate.h"
 #include "GUI/Credits.h"
 #include "GUI/ModalLoops.h"
@@ -12,26 +13,9 @@
 
 namespace
 {
+using namespace Zelo::Test::Screenshots;
+using Root = BlackRoot;
 using namespace Zelo::Vemo::GUI;
-
-struct Root : juce::Component
-{
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
-};
-
-void settle()
-{
-    for (int i = 0; i < 20; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (25);
-}
-
-bool grab (const juce::File& file)
-{
-    juce::ChildProcess import;
-    if (! import.start (juce::StringArray { "import", "-window", "root", file.getFullPathName() }))
-        return false;
-    return import.waitForProcessToFinish (20000) && import.getExitCode() == 0;
-}
 
 // Every icon and module picture on grey, to look at the drawings.
 bool drawPictureSheet (const juce::File& file)

@@ -8,6 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ScreenshotSupport.h"
 #include "Data/ModuleNames.h"
 #include "Data/Zelo.h"
 #include "GUI/Work/Work.h"
@@ -16,21 +17,8 @@
 
 namespace
 {
+using namespace Zelo::Test::Screenshots;
 using namespace Zelo::Vemo;
-
-void settle (int rounds = 20)
-{
-    for (int i = 0; i < rounds; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (25);
-}
-
-bool grab (const juce::File& file)
-{
-    juce::ChildProcess import;
-    if (! import.start (juce::StringArray { "import", "-window", "root", file.getFullPathName() }))
-        return false;
-    return import.waitForProcessToFinish (20000) && import.getExitCode() == 0;
-}
 
 void render (Data::PlayProcessing& callback, int blocks)
 {
