@@ -101,6 +101,33 @@ std::optional<juce::String> walkChunks (ByteReader& bytes, std::uint64_t firstOf
     return std::nullopt;
 }
 
+// The two chunks a reader needs (the format and the sound data), each of
+// which may appear once. Returns a problem, or nothing with both found.
+std::optional<juce::String> findFormatAndData (ByteReader& bytes, std::uint64_t end, bool bigEndianSizes,
+                                               const char* formatTag, const char* formatName, const char* dataTag,
+                                               std::optional<Chunk>& format, std::optional<Chunk>& data)
+{
+    bool duplicate = false;
+    auto problem = walkChunks (bytes, 12, end, bigEndianSizes, [&] (const Chunk& chunk)
+    {
+        const bool isFormat = isTag (chunk.id, formatTag);
+        if (isFormat || isTag (chunk.id, dataTag))
+        {
+            auto& slot = isFormat ? format : data;
+            duplicate = duplicate || slot.has_value();
+            slot = chunk;
+        }
+        return ! duplicate;
+    });
+    if (problem)
+        return problem;
+    if (duplicate)
+        return juce::String ("a ") + formatName + " or " + dataTag + " chunk appears twice";
+    if (! format || ! data)
+        return juce::String ("no ") + formatName + " or no " + dataTag + " chunk";
+    return std::nullopt;
+}
+
 // A file seen as a synthesised header followed by a stretch of the real file:
 // what the framework's reader is given instead of the file itself.
 class HeaderThenDataStream final : public juce::InputStream
@@ -230,24 +257,8 @@ CheckedAudioReader openWav (ByteReader& bytes, std::unique_ptr<juce::InputStream
     const auto end = juce::jmin (riffEnd, bytes.fileSize());
 
     std::optional<Chunk> format, data;
-    bool duplicate = false;
-    auto problem = walkChunks (bytes, 12, end, false, [&] (const Chunk& chunk)
-    {
-        const bool isFormat = isTag (chunk.id, "fmt ");
-        if (isFormat || isTag (chunk.id, "data"))
-        {
-            auto& slot = isFormat ? format : data;
-            duplicate = duplicate || slot.has_value();
-            slot = chunk;
-        }
-        return ! duplicate;
-    });
-    if (problem)
+    if (auto problem = findFormatAndData (bytes, end, false, "fmt ", "format", "data", format, data))
         return refuse (*problem);
-    if (duplicate)
-        return refuse ("a format or data chunk appears twice");
-    if (! format || ! data)
-        return refuse ("no format or no data chunk");
     if (format->bodySize < 16 || format->bodySize > maxFormatChunkBytes)
         return refuse ("format chunk of a wrong size");
 
@@ -330,24 +341,8 @@ CheckedAudioReader openAiff (ByteReader& bytes, std::unique_ptr<juce::InputStrea
     const auto end = juce::jmin (formEnd, bytes.fileSize());
 
     std::optional<Chunk> comm, ssnd;
-    bool duplicate = false;
-    auto problem = walkChunks (bytes, 12, end, true, [&] (const Chunk& chunk)
-    {
-        const bool isComm = isTag (chunk.id, "COMM");
-        if (isComm || isTag (chunk.id, "SSND"))
-        {
-            auto& slot = isComm ? comm : ssnd;
-            duplicate = duplicate || slot.has_value();
-            slot = chunk;
-        }
-        return ! duplicate;
-    });
-    if (problem)
+    if (auto problem = findFormatAndData (bytes, end, true, "COMM", "COMM", "SSND", comm, ssnd))
         return refuse (*problem);
-    if (duplicate)
-        return refuse ("a COMM or SSND chunk appears twice");
-    if (! comm || ! ssnd)
-        return refuse ("no COMM or no SSND chunk");
     if (comm->bodySize < 18 || comm->bodySize > maxFormatChunkBytes || ssnd->bodySize < 8)
         return refuse ("COMM or SSND chunk of a wrong size");
 

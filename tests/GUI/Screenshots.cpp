@@ -42,25 +42,12 @@ bool drawPictureSheet (const juce::File& file)
     return juce::PNGImageFormat().writeImageToStream (sheet, out);
 }
 
-class ScreenshotApp : public juce::JUCEApplicationBase
+class ScreenshotApp : public ScreenshotApplication
 {
 public:
-    const juce::String getApplicationName() override { return "ZeloScreenshots"; }
-    const juce::String getApplicationVersion() override { return "1"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-    void anotherInstanceStarted (const juce::String&) override {}
-    void systemRequestedQuit() override { quit(); }
-    void suspended() override {}
-    void resumed() override {}
-    void unhandledException (const std::exception*, const juce::String&, int) override {}
-    void shutdown() override {}
+    ScreenshotApp() : ScreenshotApplication ("ZeloScreenshots") {}
 
-    void initialise (const juce::String& commandLine) override
-    {
-        juce::MessageManager::callAsync ([this, commandLine] { run (juce::File::getCurrentWorkingDirectory().getChildFile (commandLine.unquoted())); });
-    }
-
-    void run (const juce::File& folder)
+    void run (const juce::File& folder) override
     {
         folder.createDirectory();
         Root root;

@@ -20,25 +20,12 @@ using namespace Zelo::Test::Screenshots;
 using Root = BlackRoot;
 using namespace Zelo::Vemo::GUI;
 
-class HomeScreenshotApp : public juce::JUCEApplicationBase
+class HomeScreenshotApp : public ScreenshotApplication
 {
 public:
-    const juce::String getApplicationName() override { return "ZeloHomeScreenshots"; }
-    const juce::String getApplicationVersion() override { return "1"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-    void anotherInstanceStarted (const juce::String&) override {}
-    void systemRequestedQuit() override { quit(); }
-    void suspended() override {}
-    void resumed() override {}
-    void unhandledException (const std::exception*, const juce::String&, int) override {}
-    void shutdown() override {}
+    HomeScreenshotApp() : ScreenshotApplication ("ZeloHomeScreenshots") {}
 
-    void initialise (const juce::String& commandLine) override
-    {
-        juce::MessageManager::callAsync ([this, commandLine] { run (juce::File::getCurrentWorkingDirectory().getChildFile (commandLine.unquoted())); });
-    }
-
-    void run (const juce::File& folder)
+    void run (const juce::File& folder) override
     {
         folder.createDirectory();
         const auto scratch = juce::File::createTempFile ("zelo-home-shots");
