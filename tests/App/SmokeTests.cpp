@@ -97,6 +97,17 @@ public:
     // Whether any process of the child's group is still there.
     bool groupAlive() const { return ::kill (-pid, 0) == 0; }
 
+    // Whether anything of the program's process group is left once its
+    // helpers (a temporary sound server it started ends when its last client
+    // has gone) have had a few seconds to finish.
+    bool groupLeftAfter (int timeoutMs) const
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+        while (groupAlive() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        return groupAlive();
+    }
+
 private:
     pid_t pid = -1;
     int status = 0;
@@ -221,7 +232,7 @@ TEST (ZeloVemoProgram, OpensItsWindowSaysHowItPaintsAndQuitsCleanlyOnSigterm)
         ASSERT_EQ (::kill (app.getPid(), SIGTERM), 0);
         ASSERT_TRUE (app.waitForExit (30000)) << "still running 30 s after SIGTERM";
         EXPECT_TRUE (WIFEXITED (app.getStatus()) && WEXITSTATUS (app.getStatus()) == 0) << "status " << app.getStatus();
-        EXPECT_FALSE (app.groupAlive());
+        EXPECT_FALSE (app.groupLeftAfter (5000));
 
         const auto settings = home.getChildFile (".config/ZeloVemo/Zelo Vemo.settings");
         ASSERT_TRUE (settings.existsAsFile());
