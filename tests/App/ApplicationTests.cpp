@@ -407,6 +407,19 @@ protected:
         return latest;
     }
 
+    // The most cursors held by note-ons in any octave copy of the surface.
+    int heldCursors() const
+    {
+        int most = 0;
+        for (const auto& layout : work->focus->getTrackLayouts())
+        {
+            int held = 0;
+            layout.forEachCursor ([&] (const Data::MidiCursors::Cursor& cursor) { held += cursor.noteOn ? 1 : 0; });
+            most = std::max (most, held);
+        }
+        return most;
+    }
+
     bool soundsWithin (int milliseconds, int blocks = 5)
     {
         const int before = listener->loudBlocks.load();
@@ -426,7 +439,12 @@ TEST_F (PlayingTheBoard, AHeldKeySoundsOnTheModulesTrackAndPlacesItsCursor)
     ASSERT_TRUE (keyDown ("a"));
     EXPECT_TRUE (soundsWithin (3000)) << listener->loudBlocks.load() << " loud blocks";
     EXPECT_TRUE (Zelo::Test::pumpMessagesUntil ([&] { return lastCursorNoteOn() > before; }, 3000));
+    // A second key held with it: a second finger on the surface.
+    ASSERT_TRUE (keyDown ("g"));
+    EXPECT_TRUE (Zelo::Test::pumpMessagesUntil ([&] { return heldCursors() == 2; }, 3000)) << heldCursors();
+    ASSERT_TRUE (keyUp ("g"));
     ASSERT_TRUE (keyUp ("a"));
+    EXPECT_TRUE (Zelo::Test::pumpMessagesUntil ([&] { return heldCursors() == 0; }, 3000)) << heldCursors();
     // The note ends: the synth's release dies away and the blocks go quiet.
     Zelo::Test::pumpMessagesFor (2500);
     const int afterRelease = listener->loudBlocks.load();

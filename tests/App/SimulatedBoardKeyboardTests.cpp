@@ -82,7 +82,7 @@ TEST_F (Keyboard, AHeldKeyPlaysOneNoteOnAndItsReleaseTheNoteOff)
     press ('k');
     release ('a');
     release ('k');
-    EXPECT_EQ (listener.received, (std::vector<Bytes> { { 0x90, 48, 100 }, { 0x90, 60, 100 }, { 0x80, 48, 0 }, { 0x80, 60, 0 } }));
+    EXPECT_EQ (listener.received, (std::vector<Bytes> { { 0x90, 48, 100 }, { 0x91, 60, 100 }, { 0x80, 48, 0 }, { 0x81, 60, 0 } }));
 }
 
 TEST_F (Keyboard, ShiftedLettersPlayTheSameNote)

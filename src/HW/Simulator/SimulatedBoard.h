@@ -240,7 +240,9 @@ public:
     // (velocity 0). A guitar module (type 24) plays each note on the channel of
     // the string that has it (frets 0..7 above the string's open note, the
     // highest such string; the tuning and channels of its kept configuration,
-    // else E standard on channels 1..6); every other module plays on channel 1.
+    // else E standard on channels 1..6); every other module plays each
+    // sounding note on a channel of its own, the lowest free one (1 for a
+    // single note), as fingers on a surface with per-finger expression are.
     // A release goes out on the channel its press went out on. False when the
     // position is empty, the note or velocity is out of range, or the play
     // port is absent.

@@ -66,7 +66,19 @@ bool SimulatedBoard::Core::sendOnPlayPort (const Bytes& bytes)
 int SimulatedBoard::Core::channelForNote (int position, int note) const
 {
     if (modules[position]->type != guitarModuleType)
+    {
+        // Every sounding note on a channel of its own, the lowest free one,
+        // so that each finger's later messages (and the host's tags, which
+        // count note-offs per channel) belong to that note alone.
+        uint32_t taken = 0;
+        for (const auto& [key, channel] : heldNotes)
+            if (key.first == position)
+                taken |= 1u << (channel - 1);
+        for (int channel = 1; channel <= 16; ++channel)
+            if ((taken & (1u << (channel - 1))) == 0)
+                return channel;
         return 1;
+    }
     const auto strings = guitarStrings (configurations, position);
     // The highest string that has the note within its frets; below every
     // string the lowest, above every string the highest.
@@ -88,7 +100,9 @@ bool SimulatedBoard::Core::playModuleNote (int position, int note, int velocity)
     const auto key = std::make_pair (position, note);
     if (velocity > 0)
     {
-        const int channel = channelForNote (position, note);
+        // The same note pressed again while it sounds stays on its channel.
+        const auto held = heldNotes.find (key);
+        const int channel = held != heldNotes.end() ? held->second : channelForNote (position, note);
         heldNotes[key] = channel;
         return sendOnPlayPort ({ (uint8_t) (0x90 | (channel - 1)), (uint8_t) note, (uint8_t) velocity });
     }

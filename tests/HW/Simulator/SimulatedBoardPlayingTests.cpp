@@ -47,12 +47,36 @@ struct Playing : ::testing::Test
     std::unique_ptr<Zelo::Vemo::HW::MidiInputPort> playPort;
 };
 
-TEST_F (Playing, AKeysModuleSendsItsNotesOnChannelOne)
+TEST_F (Playing, AKeysModuleSendsASingleNoteOnChannelOne)
 {
     board.plugModule (3, moduleOfType (22));
     EXPECT_TRUE (board.playModuleNote (3, 60, 100));
     EXPECT_TRUE (board.playModuleNote (3, 60, 0));
     EXPECT_EQ (listener.received, (std::vector<Bytes> { { 0x90, 60, 100 }, { 0x80, 60, 0 } }));
+}
+
+TEST_F (Playing, NotesSoundingTogetherTakeTheLowestFreeChannels)
+{
+    board.plugModule (1, moduleOfType (23));
+    board.plugModule (2, moduleOfType (25));
+    ASSERT_TRUE (board.playModuleNote (1, 52, 90)); // channel 1
+    ASSERT_TRUE (board.playModuleNote (1, 56, 90)); // channel 2
+    ASSERT_TRUE (board.playModuleNote (2, 36, 90)); // another module: its own channel 1
+    ASSERT_TRUE (board.playModuleNote (1, 52, 0));  // frees channel 1
+    ASSERT_TRUE (board.playModuleNote (1, 59, 90)); // takes it again
+    ASSERT_TRUE (board.playModuleNote (1, 56, 91)); // pressed again while it sounds: its channel
+    EXPECT_EQ (listener.received, (std::vector<Bytes> { { 0x90, 52, 90 }, { 0x91, 56, 90 }, { 0x90, 36, 90 }, { 0x80, 52, 0 },
+                                                        { 0x90, 59, 90 }, { 0x91, 56, 91 } }));
+
+    // Sixteen held notes fill the channels; a seventeenth shares channel 1.
+    listener.received.clear();
+    board.playModuleNote (1, 59, 0);
+    board.playModuleNote (1, 56, 0);
+    for (int note = 60; note < 76; ++note)
+        ASSERT_TRUE (board.playModuleNote (1, note, 80));
+    ASSERT_TRUE (board.playModuleNote (1, 76, 80));
+    EXPECT_EQ (listener.received[2 + 15], (Bytes { 0x9F, 75, 80 }));
+    EXPECT_EQ (listener.received.back(), (Bytes { 0x90, 76, 80 }));
 }
 
 TEST_F (Playing, NothingIsSentForAnEmptyPositionOrOutOfRangeValues)
