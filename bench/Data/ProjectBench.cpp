@@ -141,7 +141,7 @@ void BM_ProjectJsonWrite (benchmark::State& state)
     auto root = makeRoot();
     bigProject (*root);
     for (auto _ : state)
-        benchmark::DoNotOptimize (Zelo::ZeLib::chunkToJsonText (Zelo::ZeLib::makeChunk (root->getProject()->writeChunk(), 2)));
+        benchmark::DoNotOptimize (root->getProject()->writeDocumentText());
 }
 BENCHMARK (BM_ProjectJsonWrite)->Unit (benchmark::kMillisecond);
 
