@@ -2,6 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "Data/ContentFolders.h"
 #include "Data/SafeFileWriter.h"
 #include "Data/SafeNames.h"
@@ -17,6 +21,18 @@ namespace
 const juce::String projectExtension { ".zproj" };
 // Project files are small; a larger file is no project of this program.
 constexpr juce::int64 maxProjectFileBytes = 64 * 1024 * 1024;
+
+// Every track reserves megabytes of event room it rarely fills. Freed by the
+// old song, that memory stays resident with the allocator, and the new song's
+// reservations land on it: untouched room then counts as resident, and the
+// process grew by megabytes with every song opened. Handing the freed pages
+// back first keeps the new song's unused room untouched.
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    ::malloc_trim (0);
+#endif
+}
 } // namespace
 
 juce::File showNativeSaveDialog (const SaveDialogRequest& request)
@@ -83,6 +99,7 @@ bool Zelo::loadProject (const juce::File& file, bool userProject, std::function<
     }
 
     project->clear();
+    releaseFreedMemory();
     project->setTracksLoadedCallback (std::move (tracksLoaded));
 
     juce::var document;

@@ -2,9 +2,12 @@
 // and its bounds, the oldest documents, and the data root's file operations.
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <limits>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -644,5 +647,41 @@ TEST_F (ProjectFiles, ASongHoldsAtMostSixtyFourTracksAndItsTracksAreAnnouncedOnc
     EXPECT_EQ (project().getTrackCount(), 64u);
     // The clear, the read and the module scan after it.
     EXPECT_LE (announced, 3);
+}
+} // namespace
+
+namespace
+{
+size_t residentBytes()
+{
+    // The second field of statm: resident pages.
+    std::ifstream statm ("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<size_t> (::sysconf (_SC_PAGESIZE));
+}
+
+// Nothing is kept per load: the same song loaded again and again keeps the
+// process's resident size where the first few loads left it. (Without the
+// allocator handing back the old song's pages, the new song's reserved event
+// room landed on them and 50 loads grew the process from 40 to 137 MB.)
+TEST_F (ProjectFiles, LoadingTheSameSongFiftyTimesKeepsTheResidentSizeBounded)
+{
+    const auto song = Zelo::Vemo::App::FolderRoots::applicationFile().getParentDirectory().getChildFile ("resources")
+                          .getChildFile ("Projects").getChildFile ("Demo Groove.zproj");
+    ASSERT_TRUE (song.existsAsFile());
+    auto& callback = *root->getPlayProcessing();
+    size_t settled = 0;
+    for (int load = 1; load <= 50; ++load)
+    {
+        ASSERT_TRUE (this->load (song));
+        renderBlocks (callback, 4);
+        drain();
+        if (load == 5)
+            settled = residentBytes();
+        if (load % 5 == 0)
+            std::cout << "load " << load << ": " << residentBytes() / 1024 << " KiB resident\n";
+    }
+    EXPECT_LT (residentBytes(), settled + 24 * 1024 * 1024);
 }
 } // namespace
