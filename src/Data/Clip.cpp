@@ -4,8 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "Data/ProjectFileBounds.h"
 #include "ZeLib/ChunkEnvelope.h"
 #include "ZeLib/JsonWriter.h"
+#include "ZeLib/Log.h"
 
 namespace Zelo::Vemo::Data
 {
@@ -74,9 +76,10 @@ bool ClipEvent::readChunk (const juce::var& payload)
             message.clear();
             for (const auto& byte : *property.value.getArray())
             {
-                if (! byte.isInt())
+                // An element is an integer, of which the low 8 bits are the byte.
+                if (! (byte.isInt() || byte.isInt64()))
                     return false;
-                message.push_back (static_cast<uint8_t> (static_cast<int> (byte) & 0xFF));
+                message.push_back (static_cast<uint8_t> (static_cast<juce::int64> (byte) & 0xFF));
             }
         }
     }
@@ -145,17 +148,24 @@ bool Clip::readChunk (const juce::var& payload)
     {
         if (property.name == lengthKey)
         {
-            length = static_cast<double> (property.value);
+            length = ProjectFileBounds::wholeClipBeats (static_cast<double> (property.value));
         }
         else if (property.name == eventsKey)
         {
+            // Events after the clip's end are kept: they are silent until the
+            // clip is lengthened again.
+            size_t timesMoved = 0;
             for (const auto& element : *property.value.getArray())
             {
                 ClipEvent event;
                 if (! event.readChunk (element))
                     return false;
+                if (ProjectFileBounds::keepEventTime (event.timestamp))
+                    ++timesMoved;
                 events.push_back (std::move (event));
             }
+            if (timesMoved > 0)
+                ZeLib::log ("Project file: {} values of \"timestamp\" negative or not finite, clamped", timesMoved);
         }
     }
     return true;

@@ -230,7 +230,16 @@ private:
     std::shared_ptr<Track> findTemplateTrack (Module type, ModuleColor colour, bool matchColour, size_t& index) const;
     void stopBoardInputs();
 
+    bool readTracks (const juce::Array<juce::var>& elements, int version);
     bool readTrackElement (const juce::var& element, int projectVersion);
+    // A name no track of the project has yet: `name`, or "<name> (2)", "(3)"...
+    std::string unusedTrackName (const std::string& name) const;
+    // Arms every present armed track in the player (after the track list changed).
+    void armPresentTracks();
+
+    // While a song's tracks are read: arming and the tracks-changed signal
+    // wait for the end of the read instead of following every track.
+    bool readingTracks = false;
 
     Zelo* owner;
     // Filled by the audio thread, drained on the message thread; declared

@@ -1,8 +1,9 @@
 // The project payload of a ".zproj" document, in both directions, and the
 // project's own resets (new project, clear). Message thread only.
 //
-// Reading is strict: every expected key with its JSON type, no extra key, and
-// every value within its bounds (ProjectFileBounds), or the read fails.
+// Reading is strict: every expected key with its JSON type and no extra key,
+// or the read fails. Values out of bounds fail the read or are clamped, as
+// ProjectFileBounds says.
 
 #include "Data/Project.h"
 
@@ -66,8 +67,68 @@ bool Project::readTrackElement (const juce::var& element, int projectVersion)
 
     if (projectVersion == 0 && track->clip != nullptr)
         rescaleLegacyPitchBends (*track->clip, track->instrument);
-    insertTrack (-1, track);
+
+    // The player keys its tracks by name: a second track of a name would
+    // share the first one's chain, and one clip would overwrite the other.
+    if (findTrackIndex (track->name) >= 0)
+    {
+        const auto unique = unusedTrackName (track->name);
+        ZeLib::log ("Project file: a second track named \"{}\" is read as \"{}\"", track->name, unique);
+        track->name = unique;
+    }
+    if (! insertTrack (-1, track))
+    {
+        // Read on without it, the song would lose the track at its next save.
+        ZeLib::log ("Project file: track \"{}\" could not be added to the player", track->name);
+        return false;
+    }
     return true;
+}
+
+std::string Project::unusedTrackName (const std::string& name) const
+{
+    for (int number = 2;; ++number)
+    {
+        auto candidate = name + " (" + std::to_string (number) + ")";
+        if (findTrackIndex (candidate) < 0)
+            return candidate;
+    }
+}
+
+bool Project::readTracks (const juce::Array<juce::var>& elements, int version)
+{
+    // The tracks go in one after the other; the player's graph rebuild,
+    // arming and the views' update follow once, after the last.
+    readingTracks = true;
+    bool read = true;
+    {
+        struct AddingTracks
+        {
+            explicit AddingTracks (Player::IJucePlayer* p) : player (p)
+            {
+                if (player != nullptr)
+                    player->beginAddingTracks();
+            }
+            ~AddingTracks()
+            {
+                if (player != nullptr)
+                    player->endAddingTracks();
+            }
+            Player::IJucePlayer* player;
+        } adding (player.get());
+
+        for (const auto& element : elements)
+        {
+            read = readTrackElement (element, version);
+            if (! read)
+                break;
+        }
+    }
+    readingTracks = false;
+    if (player != nullptr)
+        armPresentTracks();
+    tracksChanged();
+    return read;
 }
 
 bool Project::readChunk (const juce::var& payload, int version)
@@ -82,26 +143,35 @@ bool Project::readChunk (const juce::var& payload, int version)
     };
     if (version >= 2)
         expected.push_back ({ partsKey, PropertyKind::Array });
-    if (! ZeLib::checkProperties (expected, properties) || ! ProjectFileBounds::checkProjectValues (properties))
+    if (! ZeLib::checkProperties (expected, properties))
         return false;
+    if (const auto count = static_cast<size_t> (properties[tracksKey].getArray()->size());
+        count > ProjectFileBounds::maxTracks)
+    {
+        ZeLib::log ("Project file: {} tracks, more than the {} a song may hold", count, ProjectFileBounds::maxTracks);
+        return false;
+    }
 
     for (const auto& property : properties)
     {
         if (property.name == tracksKey)
         {
-            for (const auto& element : *property.value.getArray())
-                if (! readTrackElement (element, version))
-                    return false;
+            if (! readTracks (*property.value.getArray(), version))
+                return false;
         }
         else if (property.name == bpmKey)
         {
-            storedBpm = static_cast<float> (static_cast<double> (property.value));
+            storedBpm = static_cast<float> (ProjectFileBounds::clampedNumber (
+                "bpm", static_cast<double> (property.value), ProjectFileBounds::minBpm, ProjectFileBounds::maxBpm));
             setBpm (storedBpm);
         }
         else if (property.name == clipDefaultLengthKey)
         {
+            const auto bars = ProjectFileBounds::clampedInteger ("clipDefaultLength", static_cast<juce::int64> (property.value),
+                                                                 ProjectFileBounds::minClipDefaultBars,
+                                                                 ProjectFileBounds::maxClipDefaultBars);
             if (player != nullptr)
-                player->setClipDefaultLength (static_cast<int> (property.value));
+                player->setClipDefaultLength (bars);
         }
         else if (property.name == partsKey)
         {

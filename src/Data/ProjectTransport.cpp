@@ -270,13 +270,20 @@ bool Project::insertTrack (int index, const std::shared_ptr<Track>& track)
     else
         tracks.insert (tracks.begin() + index, track);
 
+    loadClipIntoPlayer (*player, *track);
+    if (! readingTracks)
+    {
+        armPresentTracks();
+        tracksChanged();
+    }
+    return true;
+}
+
+void Project::armPresentTracks()
+{
     for (const auto& other : tracks)
         if (other->enabled && other->armed && ! player->setTrackArmed (other->name, true))
             ZeLib::logLine ("Failed to arm track !");
-
-    loadClipIntoPlayer (*player, *track);
-    tracksChanged();
-    return true;
 }
 
 void Project::eraseTrack (size_t index)

@@ -7,7 +7,9 @@ bool isSafeFileName (const std::string& name)
 {
     if (name.find ('/') != std::string::npos || name.find ('\\') != std::string::npos)
         return false;
-    if (name.find ("..") != std::string::npos)
+    // With no separator, only the names "." and ".." lead out of the folder:
+    // "Pad..Soft" is a plain name.
+    if (name == "." || name == "..")
         return false;
     if (! name.empty() && name.front() == '~')
         return false;

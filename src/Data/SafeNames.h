@@ -11,8 +11,8 @@
 namespace Zelo::Vemo::Data
 {
 
-// False for a name holding '/', '\\' or "..", one starting with '~', and an
-// absolute path.
+// False for a name holding '/' or '\\', the names "." and "..", one starting
+// with '~', and an absolute path.
 bool isSafeFileName (const std::string& name);
 
 // The file's name without its extension, as shown to the user ("My Song" for

@@ -1,5 +1,6 @@
 #include "Data/Track.h"
 
+#include "Data/ProjectFileBounds.h"
 #include "Data/SafeNames.h"
 #include "ZeLib/ChunkEnvelope.h"
 #include "ZeLib/Log.h"
@@ -161,11 +162,14 @@ bool Track::applyProperty (const juce::Identifier& key, const juce::var& value)
     }
     else if (key == quantizationDivKey)
     {
-        quantizationDiv = static_cast<int> (value);
+        quantizationDiv = ProjectFileBounds::clampedInteger ("quantizationDiv", static_cast<juce::int64> (value),
+                                                             ProjectFileBounds::minQuantizationDivision,
+                                                             ProjectFileBounds::maxQuantizationDivision);
     }
     else if (key == quantizationLevelKey)
     {
-        quantizationLevel = static_cast<float> (static_cast<double> (value));
+        quantizationLevel = static_cast<float> (
+            ProjectFileBounds::clampedNumber ("quantizationLevel", static_cast<double> (value), 0.0, 1.0));
     }
     else if (key == colorKey)
     {

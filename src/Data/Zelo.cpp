@@ -1,8 +1,10 @@
 #include "Data/Zelo.h"
 
-#include <array>
-
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "Data/ContentFolders.h"
 #include "Data/SafeFileWriter.h"
@@ -20,36 +22,16 @@ const juce::String projectExtension { ".zproj" };
 // Project files are small; a larger file is no project of this program.
 constexpr juce::int64 maxProjectFileBytes = 64 * 1024 * 1024;
 
-// A shortened clip keeps only what it still plays: an event after its end
-// would make its project file unreadable, and the whole song with it. A note
-// still sounding at the end ends there.
-void trimToLength (Clip& clip)
+// Every track reserves megabytes of event room it rarely fills. Freed by the
+// old song, that memory stays resident with the allocator, and the new song's
+// reservations land on it: untouched room then counts as resident, and the
+// process grew by megabytes with every song opened. Handing the freed pages
+// back first keeps the new song's unused room untouched.
+void releaseFreedMemory()
 {
-    std::array<int, 16 * 128> sounding {};
-    const auto noteKey = [] (const std::vector<uint8_t>& message) { return (message[0] & 0x0F) * 128 + (message[1] & 0x7F); };
-    std::vector<ClipEvent> kept;
-    kept.reserve (clip.events.size());
-    for (const auto& event : clip.events)
-    {
-        const auto& message = event.message;
-        const bool isNote = message.size() == 3 && ((message[0] & 0xF0) == 0x80 || (message[0] & 0xF0) == 0x90);
-        const bool isNoteOn = isNote && (message[0] & 0xF0) == 0x90 && message[2] != 0;
-        const bool isNoteOff = isNote && ! isNoteOn;
-        if (event.timestamp <= clip.length)
-        {
-            kept.push_back (event);
-            if (isNoteOn)
-                ++sounding[(size_t) noteKey (message)];
-            else if (isNoteOff && sounding[(size_t) noteKey (message)] > 0)
-                --sounding[(size_t) noteKey (message)];
-        }
-        else if (isNoteOff && sounding[(size_t) noteKey (message)] > 0)
-        {
-            --sounding[(size_t) noteKey (message)];
-            kept.emplace_back (clip.length, message);
-        }
-    }
-    clip.events = std::move (kept);
+#if defined(__GLIBC__)
+    ::malloc_trim (0);
+#endif
 }
 } // namespace
 
@@ -117,6 +99,7 @@ bool Zelo::loadProject (const juce::File& file, bool userProject, std::function<
     }
 
     project->clear();
+    releaseFreedMemory();
     project->setTracksLoadedCallback (std::move (tracksLoaded));
 
     juce::var document;
@@ -281,14 +264,11 @@ void Zelo::setTrackClipLength (Track* track, int bars)
     if (player == nullptr || track == nullptr)
         return;
     const double beats = 4.0 * juce::jlimit (1, 256, bars);
+    // Only the length changes: events after the new end stay in the clip
+    // and its undo copy (and so in the file), silent until it is lengthened.
     for (auto* clip : { track->clip.get(), track->previousClip.get() })
-    {
         if (clip != nullptr)
-        {
             clip->length = beats;
-            trimToLength (*clip);
-        }
-    }
     loadClipIntoPlayer (*player, *track);
 }
 

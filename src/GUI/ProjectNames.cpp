@@ -19,7 +19,7 @@ std::string whyProjectNameIsRefused (const std::string& name)
     // The model's own rule for names that become file names first, then what
     // a project's file name must also not be: hidden.
     if (! Data::isSafeFileName (name))
-        return "A name cannot contain / or \\ or \"..\", nor begin with ~.";
+        return "A name cannot contain / or \\, nor begin with ~.";
     if (! name.empty() && name.front() == '.')
         return "A name cannot begin with a dot.";
     return {};

@@ -20,8 +20,9 @@ juce::File folderOf (const std::string& path)
 
 bool isSafeContentName (const std::string& name)
 {
-    if (name.empty() || name == "." || name.find ('/') != std::string::npos || name.find ('\\') != std::string::npos
-        || name.find ("..") != std::string::npos || name.find ('\0') != std::string::npos)
+    // Without a separator only "." and ".." lead out of a folder ("Pad..Soft" does not).
+    if (name.empty() || name == "." || name == ".." || name.find ('/') != std::string::npos
+        || name.find ('\\') != std::string::npos || name.find ('\0') != std::string::npos)
         return false;
     return ! juce::File::isAbsolutePath (juce::String::fromUTF8 (name.c_str()));
 }

@@ -40,7 +40,7 @@ private:
 };
 
 // True when a content name can be used as a file name inside a content folder:
-// not empty, no path separator, no "..", not absolute. Names come from preset
+// not empty, no path separator, not "." nor "..", not absolute. Names come from preset
 // files and from the project model and must never reach outside the folders.
 bool isSafeContentName (const std::string& name);
 

@@ -55,6 +55,11 @@ public:
     virtual bool createTrack (const std::string& track, const std::string& port, const std::string& preset,
                               int32_t midiChannel, int32_t* status) = 0;
     virtual bool removeTrack (const std::string& track) = 0;
+    // Message thread: the tracks made between these two calls (a song being
+    // read) rebuild the processor graph once, at the end, instead of once
+    // each. No track may be removed in between.
+    virtual void beginAddingTracks() {}
+    virtual void endAddingTracks() {}
     virtual bool setTrackMidiPort (const std::string& track, const std::string& port) = 0;
     virtual bool loadTrackPreset (const std::string& track, const std::string& preset, int32_t* status) = 0;
     virtual bool setMasterVolume (float gain) = 0;

@@ -41,6 +41,7 @@ JucePlayer::~JucePlayer()
     if (bounceThread.joinable())
         joinBounce();
 
+    endAddingTracks();
     clearTracks();
     graphEdits.reset();
     graph.reset();
@@ -232,6 +233,7 @@ void JucePlayer::connectTrackToMaster (Instrument& instrument)
 
 void JucePlayer::clearTracks()
 {
+    endAddingTracks();  // a chain must leave the render sequence before it is freed
     std::map<std::string, std::unique_ptr<Instrument>> gone;
     {
         const std::lock_guard<std::mutex> guard (routeLock);
@@ -247,12 +249,33 @@ void JucePlayer::clearTracks()
     gone.clear();
 }
 
+void JucePlayer::beginAddingTracks()
+{
+    if (addingTracks == nullptr)
+        addingTracks = std::make_unique<GraphEdits::Batch> (*graphEdits);
+}
+
+void JucePlayer::endAddingTracks()
+{
+    // The new chains join the render sequence in one rebuild.
+    addingTracks.reset();
+}
+
 bool JucePlayer::createTrack (const std::string& track, const std::string& port, const std::string& preset,
                               int32_t midiChannel, int32_t* status)
 {
     int32_t ignored = TrackStatus::failed;
     if (status == nullptr)
         status = &ignored;
+
+    // Tracks are keyed by name: a second chain of a taken name could never be
+    // reached, and its caller would take the first track for its own.
+    if (tracks.count (track) != 0)
+    {
+        ZeLib::log ("Track {} exists already : no second chain is made", track);
+        *status = TrackStatus::failed;
+        return false;
+    }
 
     const GraphEdits::Batch batch (*graphEdits);
     auto instrument = std::make_unique<Instrument> (&searchPaths, this, graphEdits.get(), &formatManager, &knownPlugins);
@@ -282,12 +305,6 @@ bool JucePlayer::createTrack (const std::string& track, const std::string& port,
 
     connectTrackToMaster (*instrument);
 
-    if (tracks.count (track) != 0)
-    {
-        ZeLib::log ("Track {} exists already : the new chain is dropped", track);
-        return true;  // the new Instrument leaves the graph as it goes
-    }
-
     {
         const std::lock_guard<std::mutex> guard (routeLock);
         tracks.emplace (track, std::move (instrument));
@@ -298,6 +315,7 @@ bool JucePlayer::createTrack (const std::string& track, const std::string& port,
 
 bool JucePlayer::removeTrack (const std::string& track)
 {
+    endAddingTracks();  // a chain must leave the render sequence before it is freed
     std::unique_ptr<Instrument> gone;
     {
         const std::lock_guard<std::mutex> guard (routeLock);

@@ -55,6 +55,8 @@ public:
 
     bool init() override;
     void clearTracks() override;
+    void beginAddingTracks() override;
+    void endAddingTracks() override;
     void setContentLocations (const PresetLocationList& presetLocations,
                               const std::vector<std::string>& sampleFolders) override;
     int32_t getClipDefaultLength() override;
@@ -145,6 +147,8 @@ private:
     juce::KnownPluginList knownPlugins;
     std::unique_ptr<juce::AudioProcessorGraph> graph;
     std::unique_ptr<GraphEdits> graphEdits;  // every edit of graph goes through here
+    // Held from beginAddingTracks to endAddingTracks.
+    std::unique_ptr<GraphEdits::Batch> addingTracks;
 
     std::mutex graphMutex;
     bool bouncing = false;                         // under graphMutex

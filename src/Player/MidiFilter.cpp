@@ -252,6 +252,7 @@ bool MidiFilter::loadSequence (const TrackSequence& sequence)
                                 juce::jmax (ClipEvents::clipLongBytes, longBytes + ClipEvents::clipLongBytes));
     std::array<int32_t, 17> loadedCounters {};
     TaggedMidiMessage tagged;
+    size_t notMidi = 0;
     for (const auto& event : sequence.events)
     {
         if (event.bytes.empty() || event.bytes.size() > (size_t) std::numeric_limits<int>::max()
@@ -261,17 +262,29 @@ bool MidiFilter::loadSequence (const TrackSequence& sequence)
             continue;
         }
 
-        // A time outside the clip would never play: a note-off there would
-        // leave its note sounding. It belongs at the same place of the loop.
-        auto time = std::fmod (event.time, (double) length);
+        // An event at or after the clip's end stays where it is: it is silent
+        // while the clip is this short and plays again once the clip is
+        // lengthened (a note it would have ended ends at the loop end). A
+        // time before the clip's start would never play: it belongs at the
+        // same place of the loop.
+        auto time = event.time;
         if (time < 0.0)
-            time += length;
-        if (time >= length)
-            time = 0.0;
+        {
+            time = std::fmod (time, (double) length) + length;
+            if (time >= length)
+                time = 0.0;
+        }
 
         const auto* data = event.bytes.data();
         const auto size = (int) event.bytes.size();
         loaded.append (time, data, size);
+        // A clip read from a file may hold bytes that are no message: kept in
+        // the clip, never played (see buildPlaybackEvents).
+        if (! MidiBytes::isCompleteMessage (data, (size_t) size))
+        {
+            ++notMidi;
+            continue;
+        }
 
         const juce::MidiMessage message (data, size, time);
         if (decodeTaggedMidiMessage (tagged, message))
@@ -285,6 +298,8 @@ bool MidiFilter::loadSequence (const TrackSequence& sequence)
         }
     }
     loaded.sortByTime();
+    if (notMidi > 0)
+        ZeLib::log ("Sequence holds {} events that are not one complete MIDI message: they are kept, never played", notMidi);
 
     // The playback clip is built from the loaded one too, for the quantisation in force.
     std::unique_lock<std::mutex> lock (filterLock);

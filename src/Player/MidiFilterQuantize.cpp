@@ -40,6 +40,14 @@ void MidiFilter::buildPlaybackEvents (const ClipEvents& recorded, const Quantiza
         const auto* data = recorded.data (index);
         const auto size = recorded.numBytes (index);
         const double time = recorded.time (index);
+        // Events past the end of a shortened clip are kept in the recorded
+        // clip but never played; quantised, they would wrap into the loop.
+        if (time >= length)
+            break;
+        // Bytes that are no complete message (a clip from a file may hold
+        // any) stay in the recorded clip; the instrument never gets them.
+        if (! MidiBytes::isCompleteMessage (data, (size_t) size))
+            continue;
         double newTime = time;
 
         // A note-off takes the shift of its note-on (already wrapped), so a note

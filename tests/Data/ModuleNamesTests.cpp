@@ -142,8 +142,9 @@ TEST (ModuleNames, PresetNamesThatAreNotPlainFileNamesAreLeftOut)
 {
     ::Zelo::Test::CapturedOutput output;
     const auto groups = groupPresetsByModule ({ categoryWith (
-        "Factory", { "Pads-..\\..\\Evil", "Pads-a/b", "Pads-Ok", "~Pads-Home", "Pads-Dots..", "/Pads-Abs" }) });
-    EXPECT_EQ (presetNamesForModule (groups, Module::Pads), (std::vector<std::string> { "Ok" }));
+        "Factory", { "Pads-..\\..\\Evil", "Pads-a/b", "Pads-Ok", "~Pads-Home", "Pads-Dots..", "/Pads-Abs", "Pads-Pad..Soft" }) });
+    // Dots without a separator lead nowhere: "Dots.." and "Pad..Soft" are plain names.
+    EXPECT_EQ (presetNamesForModule (groups, Module::Pads), (std::vector<std::string> { "Dots..", "Ok", "Pad.. Soft" }));
     EXPECT_NE (output.out().find ("Pads-..\\..\\Evil"), std::string::npos);
     EXPECT_NE (output.out().find ("Pads-a/b"), std::string::npos);
 }
@@ -163,7 +164,7 @@ TEST (SafeNames, RefuseAnythingThatCouldLeaveItsFolder)
     const std::pair<const char*, bool> cases[] = {
         { "Hip Hop", true },      { "Pads0", true },       { "808 Drums", true },  { "", true },
         { "a.b", true },          { "tilde~inside", true }, { "../up", false },    { "..", false },
-        { "a..b", false },        { "a/b", false },        { "a\\b", false },      { "/etc/passwd", false },
+        { "a..b", true },         { "Pad..Soft", true },   { ".", false },        { "...", true },        { "a/b", false },        { "a\\b", false },      { "/etc/passwd", false },
         { "~", false },           { "~user", false },      { "C:\\x", false },     { "\\\\server\\share", false },
     };
     for (const auto& [name, safe] : cases)

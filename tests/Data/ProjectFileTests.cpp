@@ -1,7 +1,13 @@
 // Project files on real files in the test's HOME: the document key by key
 // and its bounds, the oldest documents, and the data root's file operations.
 
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iostream>
 #include <limits>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -117,23 +123,9 @@ TEST_F (ProjectFiles, EveryKeyIsCheckedAndEveryValueBoundedAndAFailedReadLeavesA
         { "colour 17", withTrack (R"("color": 2)", R"("color": 17)"), "\"color\"" },
         { "type 26", withTrack (R"("type": 22)", R"("type": 26)"), "\"type\"" },
         { "volume 1.5", withTrack (R"("volume": 0.8)", R"("volume": 1.5)"), "\"volume\"" },
-        { "level 2", withTrack (R"("quantizationLevel": 0.5)", R"("quantizationLevel": 2.0)"), "\"quantizationLevel\"" },
-        { "division 0", withTrack (R"("quantizationDiv": 4)", R"("quantizationDiv": 0)"), "\"quantizationDiv\"" },
-        { "clip length 0", withTrack (R"("length": 16.0)", R"("length": 0.0)"), "\"length\"" },
-        { "clip length huge", withTrack (R"("length": 16.0)", R"("length": 1.0e9)"), "\"length\"" },
-        { "event before the clip", withTrack (R"("timestamp": 1.5)", R"("timestamp": -1.5)"), "\"timestamp\"" },
-        { "event after the clip", withTrack (R"("timestamp": 1.5)", R"("timestamp": 17.5)"), "\"timestamp\"" },
-        { "short note", withTrack ("[144, 60, 100]", "[144, 60]"), "\"message\"" },
-        { "data byte with its top bit", withTrack ("[144, 60, 100]", "[144, 200, 100]"), "\"message\"" },
-        { "byte above 255", withTrack ("[144, 60, 100]", "[400, 60, 100]"), "\"message\"" },
-        { "lone data byte", withTrack ("[144, 60, 100]", "[60]"), "\"message\"" },
-        { "empty message", withTrack ("[144, 60, 100]", "[]"), "\"message\"" },
-        { "unended system exclusive", withTrack ("[240, 0, 1, 255, 247]", "[240, 0, 1, 255]"), "\"message\"" },
-        { "two system exclusives", withTrack ("[240, 0, 1, 255, 247]", "[240, 1, 247, 240, 2, 247]"), "\"message\"" },
+        { "volume below 0", withTrack (R"("volume": 0.8)", R"("volume": -0.1)"), "\"volume\"" },
+        { "event byte not an integer", withTrack ("[144, 60, 100]", "[144, 60.0, 100]"), "" },
         { "bpm as an integer", document (validTrack, R"("bpm": 120, "clipDefaultLength": 2, "parts": [])"), "" },
-        { "bpm too slow", document (validTrack, R"("bpm": 5.0, "clipDefaultLength": 2, "parts": [])"), "\"bpm\"" },
-        { "bpm too fast", document (validTrack, R"("bpm": 2000.0, "clipDefaultLength": 2, "parts": [])"), "\"bpm\"" },
-        { "clip default 0", document (validTrack, R"("bpm": 100.0, "clipDefaultLength": 0, "parts": [])"), "\"clipDefaultLength\"" },
         { "part of 0 bars", document (validTrack, R"("bpm": 100.0, "clipDefaultLength": 2, "parts": [{"name": "A", "bars": 0}])"),
           "\"bars\"" },
         { "parts in version 1", document (validTrack, R"("bpm": 100.0, "clipDefaultLength": 2, "parts": [])", 1), "" },
@@ -156,6 +148,119 @@ TEST_F (ProjectFiles, EveryKeyIsCheckedAndEveryValueBoundedAndAFailedReadLeavesA
         {
             EXPECT_TRUE (contains (output.out(), c.line)) << c.what << "\n" << output.out();
         }
+    }
+}
+
+// What the format itself allows reads: event bytes are kept as the file holds
+// them (the low 8 bits of each element), events after the clip's end too.
+TEST_F (ProjectFiles, EventsAfterTheClipsEndAndAnyBytesRead)
+{
+    struct Case
+    {
+        const char* what;
+        std::string from, to;
+        std::vector<uint8_t> message; // of the second event
+        double timestamp;
+    };
+    const std::vector<Case> cases {
+        { "event after the clip", R"("timestamp": 1.5)", R"("timestamp": 17.5)", { 128, 60, 0 }, 17.5 },
+        { "event long after the clip", R"("timestamp": 1.5)", R"("timestamp": 1.0e9)", { 128, 60, 0 }, 1.0e9 },
+        { "byte above 255", "[128, 60, 0]", "[400, 60, 100]", { 144, 60, 100 }, 1.5 },
+        { "byte far above 255", "[128, 60, 0]", "[4294967440, 60, 100]", { 144, 60, 100 }, 1.5 },
+        { "short note", "[128, 60, 0]", "[144, 60]", { 144, 60 }, 1.5 },
+        { "data byte with its top bit", "[128, 60, 0]", "[144, 200, 100]", { 144, 200, 100 }, 1.5 },
+        { "lone data byte", "[128, 60, 0]", "[60]", { 60 }, 1.5 },
+        { "unended system exclusive", "[128, 60, 0]", "[240, 0, 1, 255]", { 240, 0, 1, 255 }, 1.5 },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (load (writeText ("Any.zproj", document (replaced (validTrack, c.from, c.to))))) << c.what;
+        ASSERT_EQ (project().getTrackCount(), 1u) << c.what;
+        // The clip the track holds is the player's copy, in time order.
+        const auto& clip = *project().getTrack (0)->clip;
+        ASSERT_EQ (clip.events.size(), 3u) << c.what;
+        EXPECT_NE (std::find (clip.events.begin(), clip.events.end(), ClipEvent (c.timestamp, c.message)), clip.events.end())
+            << c.what;
+        EXPECT_EQ (clip.length, 16.0) << c.what;
+    }
+    // An empty message reads too (the player has nothing to keep of it).
+    EXPECT_TRUE (load (writeText ("Empty.zproj", document (replaced (validTrack, "[128, 60, 0]", "[]")))));
+}
+
+// Values this program bounds (the format does not) are clamped with a line
+// naming the key; the song reads.
+TEST_F (ProjectFiles, ValuesOutOfThisProgramsBoundsAreClampedWithALineNamingTheKey)
+{
+    const auto withTrack = [] (const std::string& from, const std::string& to) { return document (replaced (validTrack, from, to)); };
+    const auto withSong = [] (const std::string& rest) { return document (validTrack, rest); };
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        const char* key;
+        std::function<void (Project&)> check;
+    };
+    auto track = [] (Project& p) -> Track& { return *p.getTrack (0); };
+    const std::vector<Case> cases {
+        { "bpm too slow", withSong (R"("bpm": 5.0, "clipDefaultLength": 2, "parts": [])"), "\"bpm\"",
+          [] (Project& p) { EXPECT_EQ (p.getBpm(), 10.0f); } },
+        { "bpm too fast", withSong (R"("bpm": 2000.0, "clipDefaultLength": 2, "parts": [])"), "\"bpm\"",
+          [] (Project& p) {
+              EXPECT_EQ (p.getBpm(), 1000.0f);
+              EXPECT_EQ (p.storedBpm, 1000.0f);
+          } },
+        { "clip default 0", withSong (R"("bpm": 100.0, "clipDefaultLength": 0, "parts": [])"), "\"clipDefaultLength\"",
+          [] (Project& p) { EXPECT_EQ (p.getPlayer()->getClipDefaultLength(), 1); } },
+        { "clip default huge", withSong (R"("bpm": 100.0, "clipDefaultLength": 100000, "parts": [])"), "\"clipDefaultLength\"",
+          [] (Project& p) { EXPECT_EQ (p.getPlayer()->getClipDefaultLength(), 256); } },
+        { "level 2", withTrack (R"("quantizationLevel": 0.5)", R"("quantizationLevel": 2.0)"), "\"quantizationLevel\"",
+          [track] (Project& p) { EXPECT_EQ (track (p).quantizationLevel, 1.0f); } },
+        { "division 0", withTrack (R"("quantizationDiv": 4)", R"("quantizationDiv": 0)"), "\"quantizationDiv\"",
+          [track] (Project& p) { EXPECT_EQ (track (p).quantizationDiv, 1); } },
+        { "division 1000", withTrack (R"("quantizationDiv": 4)", R"("quantizationDiv": 1000)"), "\"quantizationDiv\"",
+          [track] (Project& p) { EXPECT_EQ (track (p).quantizationDiv, 64); } },
+        { "clip length 0", withTrack (R"("length": 16.0)", R"("length": 0.0)"), "\"length\"",
+          [track] (Project& p) { EXPECT_EQ (track (p).clip->length, 1.0); } },
+        { "clip length huge", withTrack (R"("length": 16.0)", R"("length": 1.0e9)"), "\"length\"",
+          [track] (Project& p) { EXPECT_EQ (track (p).clip->length, 1024.0); } },
+        { "event before the clip", withTrack (R"("timestamp": 1.5)", R"("timestamp": -1.5)"), "\"timestamp\"",
+          [track] (Project& p) { EXPECT_EQ (track (p).clip->events.at (1).timestamp, 0.0); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        CapturedOutput output;
+        ASSERT_TRUE (load (writeText ("Clamped.zproj", c.text)));
+        ASSERT_EQ (project().getTrackCount(), 1u);
+        EXPECT_EQ (project().getTrack (0)->clip->events.size(), 3u);
+        EXPECT_TRUE (contains (output.out(), "Project file: ") && contains (output.out(), c.key)) << output.out();
+        c.check (project());
+    }
+}
+
+// The player plays whole beats: a length between them is rounded up, so
+// that no event moves or goes.
+TEST_F (ProjectFiles, ClipLengthsBetweenWholeBeatsAreRoundedUpKeepingEveryEvent)
+{
+    const auto clipWith = [] (const std::string& length) {
+        return document (replaced (replaced (validTrack, R"("length": 16.0)", R"("length": )" + length),
+                                   R"("timestamp": 2.0)", R"("timestamp": 4.25)"));
+    };
+    for (const auto& [length, beats] : std::vector<std::pair<std::string, double>> { { "4.5", 5.0 }, { "0.5", 1.0 } })
+    {
+        SCOPED_TRACE (length);
+        CapturedOutput output;
+        ASSERT_TRUE (load (writeText ("Half.zproj", clipWith (length))));
+        auto& track = *project().getTrack (0);
+        EXPECT_EQ (track.clip->length, beats);
+        ASSERT_EQ (track.clip->events.size(), 3u);
+        EXPECT_EQ (track.clip->events[2].timestamp, 4.25);
+        EXPECT_TRUE (contains (output.out(), "\"length\" " + length)) << output.out();
+        Zelo::Player::TrackSequence played;
+        ASSERT_TRUE (project().getPlayer()->getTrackSequence (track.name, &played, false));
+        EXPECT_EQ (played.length, (uint32_t) beats);
+        ASSERT_EQ (played.events.size(), 3u);
+        EXPECT_EQ (played.events[2].time, 4.25);
     }
 }
 
@@ -374,51 +479,52 @@ TEST_F (ProjectFiles, ClipLengthOfATrackAndItsUndoCopy)
     EXPECT_EQ (track->previousClip->length, 8.0);
 }
 
-// A clip made shorter than its notes must still read back after its save.
-TEST_F (ProjectFiles, AClipShortenedBelowItsNotesReadsBackAfterItsSave)
+// Shortening changes the length only: the notes after the new end stay in
+// the clip, its undo copy and the file, and are back when it is lengthened.
+TEST_F (ProjectFiles, ASongShortenedSavedLoadedAndLengthenedAgainHasAllItsNotes)
 {
     auto track = addTrack (Module::VemoKeys, "Synth Pluck");
-    auto clip = std::make_shared<Clip> (32);
+    auto clip = std::make_shared<Clip> (16);
     clip->addEvent (1.0, noteOn (60));
     clip->addEvent (2.0, noteOff (60));
-    clip->addEvent (20.0, noteOn (62));
-    clip->addEvent (21.0, noteOff (62));
+    clip->addEvent (7.5, noteOn (64));
+    clip->addEvent (9.0, noteOff (64)); // sounds past the shortened end
+    clip->addEvent (12.0, noteOn (62));
+    clip->addEvent (13.0, noteOff (62));
     track->setClip (clip);
     track->previousClip = std::make_shared<Clip> (*clip);
+    const auto events = clip->events;
     loadClipIntoPlayer (*project().getPlayer(), *track);
     drain();
 
     root->setTrackClipLength (track.get(), 2); // 8 beats
     drain();
+    EXPECT_EQ (track->clip->length, 8.0);
+    EXPECT_EQ (track->clip->events, events);
+    EXPECT_EQ (track->previousClip->events, events);
+
     const auto file = makeTemporaryFolder ("short").getChildFile ("Short.zproj");
     ASSERT_TRUE (root->writeProject (file));
     ASSERT_TRUE (load (file));
     ASSERT_EQ (project().getTrackCount(), 1u);
-    // The note inside stays; the one after the end goes.
-    Clip expected (8);
-    expected.addEvent (1.0, noteOn (60));
-    expected.addEvent (2.0, noteOff (60));
-    EXPECT_EQ (*project().getTrack (0)->clip, expected);
-}
+    auto* loaded = project().getTrack (0);
+    EXPECT_EQ (loaded->clip->length, 8.0);
+    EXPECT_EQ (loaded->clip->events, events);
 
-TEST_F (ProjectFiles, ANoteSoundingAtTheEndOfAShortenedClipEndsThere)
-{
-    auto track = addTrack (Module::VemoKeys, "Synth Pluck");
-    auto clip = std::make_shared<Clip> (16);
-    clip->addEvent (7.5, noteOn (60));
-    clip->addEvent (7.6, { 0x91, 64, 90 });
-    clip->addEvent (9.0, { 0x91, 64, 0 }); // a note-on of velocity 0 ends a note too
-    clip->addEvent (10.0, noteOff (60));
-    clip->addEvent (11.0, noteOff (61)); // ends no note of the shortened clip
-    track->setClip (clip);
-    root->setTrackClipLength (track.get(), 2);
-
-    Clip expected (8);
-    expected.addEvent (7.5, noteOn (60));
-    expected.addEvent (7.6, { 0x91, 64, 90 });
-    expected.addEvent (8.0, { 0x91, 64, 0 });
-    expected.addEvent (8.0, noteOff (60));
-    EXPECT_EQ (*track->clip, expected);
+    root->setTrackClipLength (loaded, 4);
+    drain();
+    EXPECT_EQ (loaded->clip->length, 16.0);
+    EXPECT_EQ (loaded->clip->events, events);
+    // The player holds every note again at its own beat.
+    Zelo::Player::TrackSequence played;
+    ASSERT_TRUE (project().getPlayer()->getTrackSequence (loaded->name, &played, false));
+    EXPECT_EQ (played.length, 16u);
+    ASSERT_EQ (played.events.size(), events.size());
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        EXPECT_EQ (played.events[i].time, events[i].timestamp);
+        EXPECT_EQ (played.events[i].bytes, events[i].message);
+    }
 }
 
 } // namespace
@@ -478,3 +584,104 @@ TEST_F (ProjectFiles, ASongRecordedErasedAndMixedWithOutOfRangeValuesReadsBackAf
     ASSERT_TRUE (load (erased));
     EXPECT_EQ (project().getTrackCount(), 1u);
 }
+
+namespace
+{
+std::string trackNamed (const std::string& name, const std::string& clip = R"({"length": 16.0, "events": []})")
+{
+    return R"({"object": {"options": {}, "clip": )" + clip + R"(, "quantizationDiv": 4, "quantizationLevel": 0.0,
+        "color": 2, "instrument": "Synth Pluck", "locked": false, "name": ")" + name + R"(", "type": 22, "volume": 0.8},
+        "version": 2})";
+}
+
+// A second track of a taken name gets a name of its own: two tracks on one
+// player track would lose one recording at the next save.
+TEST_F (ProjectFiles, ASecondTrackOfATakenNameIsReadUnderANameOfItsOwn)
+{
+    const auto first = trackNamed ("Keys0", R"({"length": 16.0, "events": [{"timestamp": 1.0, "message": [144, 60, 100]}]})");
+    const auto second = trackNamed ("Keys0", R"({"length": 16.0, "events": [{"timestamp": 2.0, "message": [144, 62, 100]},
+                                                                           {"timestamp": 3.0, "message": [128, 62, 0]}]})");
+    CapturedOutput output;
+    ASSERT_TRUE (load (writeText ("Twice.zproj", document (first + ", " + second + ", " + trackNamed ("Keys0 (2)")))));
+    ASSERT_EQ (project().getTrackCount(), 3u);
+    EXPECT_EQ (project().getTrack (0)->name, "Keys0");
+    EXPECT_EQ (project().getTrack (1)->name, "Keys0 (2)");
+    EXPECT_EQ (project().getTrack (2)->name, "Keys0 (2) (2)");
+    EXPECT_TRUE (contains (output.out(), "a second track named \"Keys0\" is read as \"Keys0 (2)\"")) << output.out();
+    for (size_t i = 0; i < 2; ++i)
+    {
+        Zelo::Player::TrackSequence played;
+        ASSERT_TRUE (project().getPlayer()->getTrackSequence (project().getTrack (i)->name, &played, false));
+        EXPECT_EQ (played.events.size(), i + 1);
+    }
+
+    const auto copy = makeTemporaryFolder ("twice").getChildFile ("Copy.zproj");
+    ASSERT_TRUE (root->writeProject (copy));
+    ASSERT_TRUE (load (copy));
+    ASSERT_EQ (project().getTrackCount(), 3u);
+    EXPECT_EQ (project().getTrack (0)->clip->events.size(), 1u);
+    EXPECT_EQ (project().getTrack (1)->clip->events.size(), 2u);
+}
+
+// Every track is a chain the player renders in every block: a file holds at
+// most 64, and the views hear of the read tracks once.
+TEST_F (ProjectFiles, ASongHoldsAtMostSixtyFourTracksAndItsTracksAreAnnouncedOnce)
+{
+    const auto tracksOf = [] (int count) {
+        std::string tracks;
+        for (int i = 0; i < count; ++i)
+            tracks += (i > 0 ? ", " : "") + trackNamed ("Keys" + std::to_string (i));
+        return document (tracks);
+    };
+    {
+        CapturedOutput output;
+        EXPECT_FALSE (load (writeText ("Many.zproj", tracksOf (65))));
+        EXPECT_TRUE (contains (output.out(), "Project file: 65 tracks, more than the 64 a song may hold")) << output.out();
+        EXPECT_EQ (project().getTrackCount(), 0u);
+    }
+    int announced = 0;
+    nod::scoped_connection connection = project().tracksChanged.connect ([&announced] { ++announced; });
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (load (writeText ("Full.zproj", tracksOf (64))));
+    std::cout << "64 tracks loaded in " << juce::Time::getMillisecondCounterHiRes() - started << " ms\n";
+    EXPECT_EQ (project().getTrackCount(), 64u);
+    // The clear, the read and the module scan after it.
+    EXPECT_LE (announced, 3);
+}
+} // namespace
+
+namespace
+{
+size_t residentBytes()
+{
+    // The second field of statm: resident pages.
+    std::ifstream statm ("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<size_t> (::sysconf (_SC_PAGESIZE));
+}
+
+// Nothing is kept per load: the same song loaded again and again keeps the
+// process's resident size where the first few loads left it. (Without the
+// allocator handing back the old song's pages, the new song's reserved event
+// room landed on them and 50 loads grew the process from 40 to 137 MB.)
+TEST_F (ProjectFiles, LoadingTheSameSongFiftyTimesKeepsTheResidentSizeBounded)
+{
+    const auto song = Zelo::Vemo::App::FolderRoots::applicationFile().getParentDirectory().getChildFile ("resources")
+                          .getChildFile ("Projects").getChildFile ("Demo Groove.zproj");
+    ASSERT_TRUE (song.existsAsFile());
+    auto& callback = *root->getPlayProcessing();
+    size_t settled = 0;
+    for (int load = 1; load <= 50; ++load)
+    {
+        ASSERT_TRUE (this->load (song));
+        renderBlocks (callback, 4);
+        drain();
+        if (load == 5)
+            settled = residentBytes();
+        if (load % 5 == 0)
+            std::cout << "load " << load << ": " << residentBytes() / 1024 << " KiB resident\n";
+    }
+    EXPECT_LT (residentBytes(), settled + 24 * 1024 * 1024);
+}
+} // namespace

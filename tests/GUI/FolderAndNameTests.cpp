@@ -171,7 +171,7 @@ TEST (ProjectNames, OnlyOnePlainFileNameIsAccepted)
         { ".", false },
         { "..", false },
         { ".hidden", false },
-        { "a..b", false },
+        { "a..b", true }, // two dots lead nowhere without a separator
         { "a/b", false },
         { "/etc/passwd", false },
         { "a\\b", false },

@@ -57,7 +57,13 @@ TEST (ContentSearchPaths, FindsTheFirstLocationsFileAndRefusesNamesThatLeaveTheF
         EXPECT_FALSE (isSafeContentName (name)) << name;
     }
     EXPECT_EQ (found, "untouched");
+    EXPECT_FALSE (isSafeContentName ("."));
     EXPECT_TRUE (isSafeContentName ("My.Kit"));
+
+    // Two dots inside a name lead nowhere without a separator.
+    writeText (first.getChildFile ("Pad..Soft.preset"), "<P/>");
+    EXPECT_TRUE (paths.findFile ("Pad..Soft", ".preset", found));
+    EXPECT_EQ (found, pathOf (first.getChildFile ("Pad..Soft.preset")));
 }
 
 TEST (ContentSearchPaths, ListsEachNameOnceWithoutItsLastExtension)

@@ -2,6 +2,7 @@
 // flush: checked on what the instrument receives, with a simple model of the
 // notes it holds.
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -85,16 +86,19 @@ std::vector<std::pair<double, bool>> playNotes (FilterRig& rig, int note, int bl
 }
 } // namespace
 
-TEST (MidiFilterHangingNotes, LoadedNoteOffsOutsideTheClipPlayAtTheirPlaceInTheLoop)
+// A note-off at or past the clip's end (a shortened clip keeps its events)
+// never plays there: the note ends at the loop end. One before the clip's
+// start plays at its place in the loop.
+TEST (MidiFilterHangingNotes, LoadedNoteOffsOutsideTheClipEndAtTheLoopEndOrAtTheirPlaceInTheLoop)
 {
     struct Case
     {
         ClipNote note;
-        double offAt;  // loop position where the note-off plays
+        double offAt;  // loop position where the note ends
     };
     const std::vector<Case> cases {
         { { 14.0, 16.0, 60 }, 0.0 },   // at the end
-        { { 14.0, 20.0, 60 }, 4.0 },   // past the end
+        { { 14.0, 20.0, 60 }, 0.0 },   // past the end
         { { 1.0, -1.0, 60 }, 15.0 },   // before 0
         { { -0.5, 1.0, 60 }, 1.0 },    // note-on before 0
     };
@@ -112,10 +116,68 @@ TEST (MidiFilterHangingNotes, LoadedNoteOffsOutsideTheClipPlayAtTheirPlaceInTheL
             if (on)
                 continue;
             ++offs;
-            EXPECT_NEAR (std::fmod (beat, 16.0), c.offAt, rig.beatsPerBlock());
+            // Around the loop: the loop end is also its start.
+            const auto distance = std::abs (std::fmod (beat, 16.0) - c.offAt);
+            EXPECT_LE (std::min (distance, 16.0 - distance), rig.beatsPerBlock()) << beat;
         }
         EXPECT_GE (offs, 2);
     }
+}
+
+// A clip shortened below its notes keeps them: silent (quantised or not)
+// while it is short, heard again at their own beats once it is long again.
+TEST (MidiFilterHangingNotes, EventsPastAShortenedClipStayInItSilentUntilItIsLengthened)
+{
+    const auto clipNotes = std::vector<ClipNote> { { 1.0, 2.0, 60 }, { 10.25, 11.0, 62 } };
+    for (const bool quantised : { false, true })
+    {
+        SCOPED_TRACE (quantised);
+        FilterRig rig;
+        if (quantised)
+            rig.filter.setQuantization (4, 1.0f);
+        rig.filter.loadSequence (clipOf (8, clipNotes));
+        TrackSequence kept;
+        ASSERT_TRUE (rig.filter.getSequence (kept, false));
+        ASSERT_EQ (kept.events.size(), 4u);
+        EXPECT_EQ (kept.events[2].time, 10.25);
+        EXPECT_EQ (kept.events[3].time, 11.0);
+
+        rig.metronome.setPlaying (true);
+        EXPECT_TRUE (playNotes (rig, 62, (int) (24.0 / rig.beatsPerBlock())).empty());
+
+        FilterRig longer;
+        longer.filter.loadSequence (clipOf (16, clipNotes));
+        longer.metronome.setPlaying (true);
+        const auto heard = playNotes (longer, 62, (int) (12.0 / longer.beatsPerBlock()));
+        ASSERT_EQ (heard.size(), 2u);
+        EXPECT_NEAR (heard[0].first, 10.25, longer.beatsPerBlock());
+        EXPECT_NEAR (heard[1].first, 11.0, longer.beatsPerBlock());
+    }
+}
+
+// Bytes that are no complete message (a clip from a file may hold any) stay
+// in the clip but never reach the instrument; the whole messages around them play.
+TEST (MidiFilterHangingNotes, LoadedBytesThatAreNoCompleteMessageStayInTheClipUnplayed)
+{
+    FilterRig rig;
+    auto clip = clipOf (4, { { 1.0, 2.0, 60 } });
+    for (const auto& bytes : { Bytes { 0x90, 61 }, Bytes { 61, 100 }, Bytes { 0xF0, 1, 2 }, Bytes { 0x90, 0xC8, 100 } })
+        clip.events.push_back ({ 1.5, bytes });
+    rig.filter.loadSequence (clip);
+    TrackSequence kept;
+    ASSERT_TRUE (rig.filter.getSequence (kept, false));
+    EXPECT_EQ (kept.events.size(), 6u);
+    TrackSequence played;
+    ASSERT_TRUE (rig.filter.getSequence (played, true));
+    EXPECT_EQ (played.events.size(), 2u);
+    rig.metronome.setPlaying (true);
+    std::vector<PlayedEvent> heard;
+    for (int b = 0; b < (int) (3.0 / rig.beatsPerBlock()); ++b)
+        for (auto& e : rig.run())
+            heard.push_back (e);
+    const auto plain = plainEvents (heard);
+    ASSERT_EQ (plain.size(), 2u);
+    EXPECT_EQ (plain[0].bytes, noteOn (1, 60));
 }
 
 TEST (MidiFilterHangingNotes, NoteCutByTheLoopRegionEndsAtTheRegionEndEveryPass)

@@ -77,7 +77,9 @@ TEST (PlayerTracks, ATrackWithoutPresetStaysConnectedAndSilent)
     }
 }
 
-TEST (PlayerTracks, ADuplicateNameLeavesTheExistingTrackAndDropsTheNewNodes)
+// A taken name is refused, never reported as made: the caller would take the
+// existing track for its own.
+TEST (PlayerTracks, ADuplicateNameIsRefusedAndLeavesTheExistingTrack)
 {
     PlayerRig rig;
     int32_t status = -1;
@@ -86,7 +88,9 @@ TEST (PlayerTracks, ADuplicateNameLeavesTheExistingTrackAndDropsTheNewNodes)
     const auto sampler = first->getInstrumentNode();
     const auto nodes = rig.player.getGraph().getNumNodes();
 
-    EXPECT_TRUE (rig.player.createTrack ("T", "", "Tonvex-SynthWave", -1, &status));
+    status = -1;
+    EXPECT_FALSE (rig.player.createTrack ("T", "", "Tonvex-SynthWave", -1, &status));
+    EXPECT_EQ (status, TrackStatus::failed);
     EXPECT_EQ (rig.player.findInstrument ("T"), first);
     EXPECT_EQ (first->getInstrumentNode(), sampler);
     EXPECT_EQ (rig.player.getGraph().getNumNodes(), nodes);
@@ -291,7 +295,7 @@ TEST (PlayerPresets, ACompletionForARemovedOrDroppedTrackDoesNothing)
     rig.player.createTrack ("Gone", "", "Au", -1, &status);
     rig.player.removeTrack ("Gone");
     rig.player.createTrack ("Kept", "", "VemoPads-HipHop", -1, &status);
-    rig.player.createTrack ("Kept", "", "Au", -1, &status);  // dropped: the name is taken
+    EXPECT_FALSE (rig.player.createTrack ("Kept", "", "Au", -1, &status));  // refused: the name is taken
     // A later load supersedes the earlier request of the same track.
     rig.player.createTrack ("Reloaded", "", "Au", -1, &status);
     rig.player.loadTrackPreset ("Reloaded", "VemoPads-HipHop", &status);
