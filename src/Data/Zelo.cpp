@@ -10,6 +10,7 @@
 #include "ZeLib/ChunkEnvelope.h"
 #include "ZeLib/JsonReader.h"
 #include "ZeLib/Log.h"
+#include "ZeLib/Utilities/FileUtilities.h"
 
 namespace Zelo::Vemo::Data
 {
@@ -164,7 +165,7 @@ bool Zelo::saveProject()
     const auto userFolder = App::getUserProjectsFolder();
     if (project->file != juce::File())
     {
-        if (userFolder == juce::File() || ! project->file.isAChildOf (userFolder))
+        if (userFolder == juce::File() || ! ZeLib::Utilities::isPathInside (project->file, userFolder))
             return false;
         return writeProject (project->file);
     }
