@@ -11,6 +11,7 @@
 #include "ZeLib/JsonReader.h"
 #include "ZeLib/Log.h"
 #include "ZeLib/Utilities/FileUtilities.h"
+#include "ZeLib/Utilities/Utf8.h"
 
 namespace Zelo::Vemo::Data
 {
@@ -113,7 +114,20 @@ bool Zelo::loadProject (const juce::File& file, bool userProject, std::function<
         }
         else
         {
-            text = stream.readEntireStreamAsString();
+            // Checked as bytes: the framework's strings decode invalid and
+            // overlong UTF-8 into other characters than the bytes say (C0 AE
+            // is '.'), and names read from the text become file names.
+            juce::MemoryBlock bytes;
+            stream.readIntoMemoryBlock (bytes);
+            if (ZeLib::Utilities::isValidUtf8 (std::string_view (static_cast<const char*> (bytes.getData()), bytes.getSize())))
+            {
+                text = bytes.toString();
+            }
+            else
+            {
+                ZeLib::log ("Project file {} is not UTF-8 text", file.getFullPathName().toStdString());
+                ok = false;
+            }
         }
     }
 

@@ -151,6 +151,22 @@ TEST_F (ArtistPacks, CatalogueTextsThatWouldLeaveTheirFoldersNameNoFile)
         EXPECT_EQ (catalogue.products[1]->getProjectFile (destination), juce::File()) << destination;
 }
 
+TEST_F (ArtistPacks, ACatalogueThatIsNotUtf8TextIsRefusedBeforeItsNamesAreDecoded)
+{
+    // The framework decodes C0 AE as '.': the pack and its bundle would be
+    // ".e0" and "..".
+    const std::string text = "[{\"name\": \"\xc0\xae" "e0\", \"bundleZipName\": \"\xc0\xae\xc0\xae\"}]";
+    resources.createDirectory();
+    ASSERT_TRUE (resources.getChildFile ("ArtistPacksList.json").replaceWithData (text.data(), text.size()));
+    CountingNotifier notifier;
+    ArtistPackCatalogue catalogue (nullptr, &notifier);
+    ::Zelo::Test::CapturedOutput output;
+    load (catalogue, notifier);
+    EXPECT_TRUE (catalogue.products.empty());
+    EXPECT_TRUE (artistPackContentLocations().empty());
+    EXPECT_NE (output.out().find ("is not UTF-8 text"), std::string::npos) << output.out();
+}
+
 TEST_F (ArtistPacks, TheContentFolderIsMadeOnDemandAndNotWithoutAnApplicationDataFolder)
 {
     EXPECT_EQ (getArtistPacksContentFolder(), contentRoot());
