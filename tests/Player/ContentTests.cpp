@@ -101,6 +101,7 @@ TEST (ContentSearchPaths, AFileNameThatIsNotUtf8IsLeftOutOfTheListingWithALine)
     paths.listNames (".preset", "A", names);
     EXPECT_EQ (names, std::vector<std::string> { "Pad" });
     EXPECT_NE (output.out().find ("not valid UTF-8"), std::string::npos) << output.out();
+    std::remove (latin1.c_str()); // the framework cannot list the name to clean it up
 }
 
 TEST (ContentSearchPaths, ListsEachNameOnceWithoutItsLastExtension)

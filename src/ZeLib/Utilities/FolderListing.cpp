@@ -34,6 +34,13 @@ bool isWanted (const std::string& path, FolderEntries kind)
     }
     return false;
 }
+bool matchesAny (const juce::String& name, const juce::StringArray& patterns)
+{
+    for (const auto& pattern : patterns)
+        if (name.matchesWildcard (pattern.trim(), ! juce::File::areFileNamesCaseSensitive()))
+            return true;
+    return false;
+}
 } // namespace
 
 juce::Array<juce::File> listFolder (const juce::File& folder, FolderEntries kind, const juce::String& wildcard,
@@ -44,6 +51,8 @@ juce::Array<juce::File> listFolder (const juce::File& folder, FolderEntries kind
     if (folderPath.empty())
         return entries;
 
+    // Several patterns are separated by ';', as in the framework's listings.
+    const auto patterns = juce::StringArray::fromTokens (wildcard, ";", "");
     std::unique_ptr<DIR, FolderCloser> dir (opendir (folderPath.c_str()));
     if (dir == nullptr)
         return entries;
@@ -61,7 +70,7 @@ juce::Array<juce::File> listFolder (const juce::File& folder, FolderEntries kind
         if (! includeHidden && name.front() == '.')
             continue;
         const auto text = juce::String::fromUTF8 (name.data(), static_cast<int> (name.size()));
-        if (! text.matchesWildcard (wildcard, ! juce::File::areFileNamesCaseSensitive()))
+        if (! matchesAny (text, patterns))
             continue;
         if (! isWanted (folderPath + "/" + name, kind))
             continue;
