@@ -1,12 +1,13 @@
 #pragma once
 
 // Pictures that come from outside files (artist-pack covers and portraits)
-// are checked for a complete structure and then decoded by the checked
-// picture reader, never by the framework's loaders. A PNG must have its signature, chunks
-// that fit the file with matching checksums, IHDR first, IEND last, and image
-// data that inflates to exactly the size its header promises; a JPEG must be
-// a complete run of marker segments with a frame header and end with its end
-// marker after the scan.
+// are checked for a complete structure, then decoded by the foundation
+// library's picture reader, never by the framework's loaders (whose error
+// handlers let libpng and libjpeg run on after a fatal error). A PNG must
+// have its signature, chunks that fit the file with matching checksums, IHDR
+// first, IEND last, and image data that inflates to exactly the size its
+// header promises; a JPEG must be a complete run of marker segments with a
+// frame header and end with its end marker after the scan.
 
 #include <cstddef>
 

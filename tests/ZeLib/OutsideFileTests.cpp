@@ -236,6 +236,17 @@ TEST (ZipUnpacking, NamesOfEveryKindOfEscapeAreRefused)
     EXPECT_TRUE (whyZipEntryNameIsRefused (std::string (255, 'a')).empty());
 }
 
+TEST (ZipUnpacking, APlaceThatCannotBeWrittenFailsCleanly)
+{
+    const auto root = makeTemporaryFolder ("notafolder");
+    const auto file = root.getChildFile ("file");
+    ASSERT_TRUE (file.replaceWithText ("x"));
+    CapturedOutput output;
+    EXPECT_FALSE (unpackZipArchive (fixture ("bundle-good.zip"), file.getChildFile ("Pack"), 1 << 20));
+    EXPECT_NE (output.out().find ("cannot make a folder"), std::string::npos) << output.out();
+    EXPECT_EQ (listFolder (root, FolderEntries::filesAndFolders).size(), 1);
+}
+
 TEST (ZipUnpacking, AReadOnlyPlaceFailsCleanly)
 {
     if (::geteuid() == 0)

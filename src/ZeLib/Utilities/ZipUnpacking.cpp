@@ -138,7 +138,10 @@ bool unpackZipArchive (const juce::File& archive, const juce::File& folder, juce
     juce::int64 total = 0;
     for (zip_int64_t i = 0; i < count; ++i)
     {
-        const std::string name (zip_get_name (zip.get(), (zip_uint64_t) i, ZIP_FL_ENC_RAW));
+        const char* raw = zip_get_name (zip.get(), (zip_uint64_t) i, ZIP_FL_ENC_RAW);
+        if (raw == nullptr)
+            return abandon ("entry " + std::to_string (i) + " has no readable name");
+        const std::string name (raw); // checked above
         const auto text = juce::String::fromUTF8 (name.data(), (int) name.size());
         const auto target = juce::File (staging.getFullPathName() + "/" + text);
         if (! isPathInside (target, staging))
@@ -159,7 +162,8 @@ bool unpackZipArchive (const juce::File& archive, const juce::File& folder, juce
             return abandon ("entry " + name + " cannot be read");
         zip_stat_t stat;
         zip_stat_init (&stat);
-        zip_stat_index (zip.get(), (zip_uint64_t) i, 0, &stat);
+        if (zip_stat_index (zip.get(), (zip_uint64_t) i, 0, &stat) != 0)
+            return abandon ("entry " + name + " cannot be read");
         juce::int64 written = 0;
         {
             juce::FileOutputStream output (target);
