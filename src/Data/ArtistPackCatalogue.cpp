@@ -55,7 +55,8 @@ juce::File childOrFolder (const juce::File& folder, const juce::String& text)
         ZeLib::log ("Artist-pack catalogue: \"{}\" is not a plain file name", text.toStdString());
         return folder;
     }
-    return folder.getChildFile (text);
+    const auto child = folder.getChildFile (text);
+    return ZeLib::Utilities::isPathInside (child, folder) ? child : folder;
 }
 
 juce::Image loadImage (const juce::File& file) { return loadCheckedImage (file); }
