@@ -6,6 +6,9 @@
 #include "Data/SafeNames.h"
 #include "ZeLib/JsonReader.h"
 #include "ZeLib/Log.h"
+#include "ZeLib/Utilities/FileUtilities.h"
+#include "ZeLib/Utilities/Utf8.h"
+#include "ZeLib/Utilities/ZipUnpacking.h"
 
 namespace Zelo::Vemo::Data
 {
@@ -23,8 +26,17 @@ juce::var readCatalogue()
     const auto file = resources.getChildFile (catalogueFileName);
     if (! file.existsAsFile())
         return {};
+    // Checked as bytes: the framework's strings decode invalid and overlong
+    // UTF-8 into other characters than the bytes say.
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes)
+        || ! ZeLib::Utilities::isValidUtf8 (std::string_view (static_cast<const char*> (bytes.getData()), bytes.getSize())))
+    {
+        ZeLib::log ("Artist-pack catalogue {} is not UTF-8 text", file.getFullPathName().toStdString());
+        return juce::var (juce::Array<juce::var>());
+    }
     juce::var parsed;
-    if (! ZeLib::parseJson (file.loadFileAsString(), parsed))
+    if (! ZeLib::parseJson (bytes.toString(), parsed))
     {
         ZeLib::log ("Artist-pack catalogue {} is not JSON", file.getFullPathName().toStdString());
         return juce::var (juce::Array<juce::var>());
@@ -43,12 +55,12 @@ juce::File childOrFolder (const juce::File& folder, const juce::String& text)
         ZeLib::log ("Artist-pack catalogue: \"{}\" is not a plain file name", text.toStdString());
         return folder;
     }
-    return folder.getChildFile (text);
+    const auto child = folder.getChildFile (text);
+    return ZeLib::Utilities::isPathInside (child, folder) ? child : folder;
 }
 
 juce::Image loadImage (const juce::File& file) { return loadCheckedImage (file); }
 
-bool isInside (const juce::File& file, const juce::File& folder) { return file.isAChildOf (folder); }
 } // namespace
 
 bool isPlainCatalogueName (const juce::String& text)
@@ -215,80 +227,7 @@ void ArtistPackCatalogue::load()
 
 bool unpackArchive (const juce::File& archive, const juce::File& folder, juce::int64 maxBytes)
 {
-    const auto fail = [&archive] (const std::string& why) {
-        ZeLib::log ("Failed to unpack {}: {}", archive.getFullPathName().toStdString(), why);
-        return false;
-    };
-    if (folder.exists())
-        return fail ("its folder exists already");
-
-    juce::ZipFile zip (archive);
-    if (zip.getNumEntries() == 0)
-        return fail ("no readable entries");
-
-    const auto staging = folder.getParentDirectory().getNonexistentChildFile ("." + folder.getFileName() + ".unpacking", "", false);
-    if (! staging.createDirectory())
-        return fail ("cannot make a folder beside " + folder.getFullPathName().toStdString());
-
-    const auto abandon = [&staging, &fail] (const std::string& why) {
-        staging.deleteRecursively();
-        return fail (why);
-    };
-
-    juce::int64 total = 0;
-    for (int i = 0; i < zip.getNumEntries(); ++i)
-    {
-        const auto* entry = zip.getEntry (i);
-        const auto entryName = entry->filename;
-        if (entry->isSymbolicLink)
-            return abandon ("entry " + entryName.toStdString() + " is a link");
-        if (entryName.isEmpty() || entryName.containsChar ('\\') || juce::File::isAbsolutePath (entryName)
-            || entryName.startsWithChar ('/') || entryName.startsWithChar ('~'))
-            return abandon ("entry " + entryName.toStdString() + " leaves the folder");
-        for (const auto& part : juce::StringArray::fromTokens (entryName, "/", ""))
-            if (part == "..")
-                return abandon ("entry " + entryName.toStdString() + " leaves the folder");
-
-        const auto target = staging.getChildFile (entryName);
-        if (! isInside (target, staging))
-            return abandon ("entry " + entryName.toStdString() + " leaves the folder");
-        if (entryName.endsWithChar ('/'))
-        {
-            if (! target.createDirectory())
-                return abandon ("cannot make " + target.getFullPathName().toStdString());
-            continue;
-        }
-        if (! target.getParentDirectory().createDirectory())
-            return abandon ("cannot make " + target.getParentDirectory().getFullPathName().toStdString());
-
-        std::unique_ptr<juce::InputStream> input (zip.createStreamForEntry (i));
-        if (input == nullptr)
-            return abandon ("entry " + entryName.toStdString() + " cannot be read");
-        juce::FileOutputStream output (target);
-        if (! output.openedOk())
-            return abandon ("cannot write " + target.getFullPathName().toStdString());
-        char buffer[16384];
-        for (;;)
-        {
-            const int read = input->read (buffer, (int) sizeof (buffer));
-            if (read < 0)
-                return abandon ("entry " + entryName.toStdString() + " cannot be read");
-            if (read == 0)
-                break;
-            total += read;
-            if (total > maxBytes)
-                return abandon ("it unpacks to more than " + std::to_string (maxBytes) + " bytes");
-            if (! output.write (buffer, (size_t) read))
-                return abandon ("cannot write " + target.getFullPathName().toStdString());
-        }
-        output.flush();
-        if (! output.getStatus().wasOk() || (entry->uncompressedSize >= 0 && target.getSize() != entry->uncompressedSize))
-            return abandon ("entry " + entryName.toStdString() + " is damaged");
-    }
-
-    if (! staging.moveFileTo (folder))
-        return abandon ("cannot move it into " + folder.getFullPathName().toStdString());
-    return true;
+    return ZeLib::Utilities::unpackZipArchive (archive, folder, maxBytes);
 }
 
 } // namespace Zelo::Vemo::Data

@@ -96,10 +96,14 @@ struct ArtistPackContentLocation
 };
 std::vector<ArtistPackContentLocation> artistPackContentLocations();
 
+// The most a pack's bundle may unpack to.
+constexpr juce::int64 maxUnpackedPackBytes = juce::int64 (256) << 20;
+
 // Unpacks a zip archive into folder, which must not exist yet: into a
 // temporary sibling first, renamed into place once every entry is out. An
-// entry that would land outside the folder, a link, an unreadable archive or
-// one that unpacks to more than maxBytes gives a line and leaves nothing.
-bool unpackArchive (const juce::File& archive, const juce::File& folder, juce::int64 maxBytes = juce::int64 (4) << 30);
+// entry whose raw name is not plain UTF-8 or would land outside the folder, a
+// link, an unreadable or damaged archive or one that unpacks to more than
+// maxBytes gives a line and leaves nothing.
+bool unpackArchive (const juce::File& archive, const juce::File& folder, juce::int64 maxBytes = maxUnpackedPackBytes);
 
 } // namespace Zelo::Vemo::Data

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include "ZeLib/Log.h"
+#include "ZeLib/Utilities/PictureReader.h"
 
 namespace Zelo::Vemo::Data
 {
@@ -242,7 +243,7 @@ juce::Image loadCheckedImage (const juce::File& file, juce::int64 maxBytes)
         ZeLib::log ("Picture {} is not a complete PNG or JPEG file", file.getFullPathName().toStdString());
         return {};
     }
-    return juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+    return ZeLib::Utilities::readPicture (bytes.getData(), bytes.getSize(), file.getFullPathName().toStdString());
 }
 
 } // namespace Zelo::Vemo::Data

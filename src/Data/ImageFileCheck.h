@@ -1,13 +1,13 @@
 #pragma once
 
 // Pictures that come from outside files (artist-pack covers and portraits)
-// are checked for a complete structure before the framework's decoders see
-// them: the system's PNG decoder, as the framework drives it, crashes on a
-// truncated file instead of failing. A PNG must have its signature, chunks
-// that fit the file with matching checksums, IHDR first, IEND last, and image
-// data that inflates to exactly the size its header promises; a JPEG must be
-// a complete run of marker segments with a frame header and end with its end
-// marker after the scan.
+// are checked for a complete structure, then decoded by the foundation
+// library's picture reader, never by the framework's loaders (whose error
+// handlers let libpng and libjpeg run on after a fatal error). A PNG must
+// have its signature, chunks that fit the file with matching checksums, IHDR
+// first, IEND last, and image data that inflates to exactly the size its
+// header promises; a JPEG must be a complete run of marker segments with a
+// frame header and end with its end marker after the scan.
 
 #include <cstddef>
 
@@ -20,7 +20,8 @@ bool isCompletePng (const void* data, size_t size);
 bool isCompleteJpeg (const void* data, size_t size);
 
 // The picture of the file, or an invalid image (with a line) when the file is
-// missing, larger than maxBytes, or not a complete PNG or JPEG.
+// missing, larger than maxBytes, not a complete PNG or JPEG, larger than the
+// picture reader's pixel limits or damaged.
 juce::Image loadCheckedImage (const juce::File& file, juce::int64 maxBytes = 32 * 1024 * 1024);
 
 } // namespace Zelo::Vemo::Data

@@ -5,6 +5,7 @@
 #include "Data/SafeNames.h"
 #include "ZeLib/JsonReader.h"
 #include "ZeLib/Log.h"
+#include "ZeLib/Utilities/FileUtilities.h"
 
 namespace Zelo::Vemo::Data
 {
@@ -168,7 +169,7 @@ bool Project::isExternalProject() const
     if (file == juce::File())
         return false;
     const auto userFolder = App::getUserProjectsFolder();
-    return userFolder == juce::File() || ! file.isAChildOf (userFolder);
+    return userFolder == juce::File() || ! ZeLib::Utilities::isPathInside (file, userFolder);
 }
 
 bool Project::isMissingInstrument (const Track& track) const { return missingInstrumentTracks.count (&track) != 0; }

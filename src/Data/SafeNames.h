@@ -13,6 +13,7 @@ namespace Zelo::Vemo::Data
 
 // False for a name holding '/' or '\\', the names "." and "..", one starting
 // with '~', and an absolute path.
+// Also false for a name that is not valid UTF-8 in its shortest forms.
 bool isSafeFileName (const std::string& name);
 
 // The file's name without its extension, as shown to the user ("My Song" for

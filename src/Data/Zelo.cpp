@@ -12,6 +12,8 @@
 #include "ZeLib/ChunkEnvelope.h"
 #include "ZeLib/JsonReader.h"
 #include "ZeLib/Log.h"
+#include "ZeLib/Utilities/FileUtilities.h"
+#include "ZeLib/Utilities/Utf8.h"
 
 namespace Zelo::Vemo::Data
 {
@@ -94,7 +96,20 @@ bool Zelo::loadProject (const juce::File& file, bool userProject, std::function<
         }
         else
         {
-            text = stream.readEntireStreamAsString();
+            // Checked as bytes: the framework's strings decode invalid and
+            // overlong UTF-8 into other characters than the bytes say (C0 AE
+            // is '.'), and names read from the text become file names.
+            juce::MemoryBlock bytes;
+            stream.readIntoMemoryBlock (bytes);
+            if (ZeLib::Utilities::isValidUtf8 (std::string_view (static_cast<const char*> (bytes.getData()), bytes.getSize())))
+            {
+                text = bytes.toString();
+            }
+            else
+            {
+                ZeLib::log ("Project file {} is not UTF-8 text", file.getFullPathName().toStdString());
+                ok = false;
+            }
         }
     }
 
@@ -147,7 +162,7 @@ bool Zelo::saveProject()
     const auto userFolder = App::getUserProjectsFolder();
     if (project->file != juce::File())
     {
-        if (userFolder == juce::File() || ! project->file.isAChildOf (userFolder))
+        if (userFolder == juce::File() || ! ZeLib::Utilities::isPathInside (project->file, userFolder))
             return false;
         return writeProject (project->file);
     }

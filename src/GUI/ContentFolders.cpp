@@ -1,5 +1,7 @@
 #include "GUI/ContentFolders.h"
 
+#include "ZeLib/Utilities/FolderListing.h"
+
 namespace Zelo::Vemo::GUI
 {
 
@@ -41,14 +43,10 @@ juce::Array<juce::File> getProjectFolders()
 
 juce::Array<juce::File> listProjectFiles (const juce::File& folder)
 {
-    juce::Array<juce::File> files;
     if (! isUsableFolder (folder))
-        return files;
+        return {};
     const auto pattern = juce::String ("*.") + projectFileExtension();
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, pattern,
-                                                            juce::File::findFiles | juce::File::ignoreHiddenFiles))
-        files.add (entry.getFile());
-    return files;
+    return ZeLib::Utilities::listFolder (folder, ZeLib::Utilities::FolderEntries::files, pattern, false);
 }
 
 } // namespace Zelo::Vemo::GUI

@@ -3,6 +3,7 @@
 #include "GUI/Resources.h"
 #include "HW/FirmwareVersion.h"
 #include "ZeLib/Utilities/Drawing.h"
+#include "ZeLib/Utilities/PictureReader.h"
 
 namespace Zelo::Vemo::GUI
 {
@@ -58,8 +59,7 @@ void Credits::setLogoData (const void* data, size_t size)
     logo = {};
     if (data != nullptr && size > 0)
     {
-        juce::MemoryInputStream in (data, size, false);
-        logo = juce::ImageFileFormat::loadFrom (in);
+        logo = ZeLib::Utilities::readPicture (data, size, "credits logo");
     }
     repaint();
 }

@@ -2,6 +2,7 @@
 
 #include "GUI/ContentFolders.h"
 #include "ZeLib/Log.h"
+#include "ZeLib/Utilities/FolderListing.h"
 
 namespace Zelo::Vemo::GUI
 {
@@ -22,10 +23,8 @@ KioskSettings::KioskSettings (const juce::File& projectsFolder)
     if (projectsFolder.getFullPathName().isNotEmpty() && projectsFolder.isDirectory())
     {
         const auto projectExtension = juce::String (".") + projectFileExtension();
-        for (const auto& entry : juce::RangedDirectoryIterator (projectsFolder, false, "*",
-                                                                juce::File::findFiles))
+        for (const auto& file : ZeLib::Utilities::listFolder (projectsFolder, ZeLib::Utilities::FolderEntries::files))
         {
-            const auto file = entry.getFile();
             if (file.getFileNameWithoutExtension() == kioskBaseName && file.getFileExtension() != projectExtension)
             {
                 kioskFileUrl = juce::URL (file);

@@ -4,6 +4,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include "ZeLib/Utilities/FileUtilities.h"
+#include "ZeLib/Utilities/FolderListing.h"
+#include "ZeLib/Utilities/Utf8.h"
+
 namespace Zelo::Player
 {
 
@@ -20,6 +24,11 @@ juce::File folderOf (const std::string& path)
 
 bool isSafeContentName (const std::string& name)
 {
+    // The checks below read bytes, the file system gets the framework's
+    // decoding of them: only a name that decodes to its own bytes (no
+    // overlong "C0 AE" for '.') means to both what it says.
+    if (! ZeLib::Utilities::decodesToItself (name))
+        return false;
     // Without a separator only "." and ".." lead out of a folder ("Pad..Soft" does not).
     if (name.empty() || name == "." || name == ".." || name.find ('/') != std::string::npos
         || name.find ('\\') != std::string::npos || name.find ('\0') != std::string::npos)
@@ -47,6 +56,8 @@ bool ContentSearchPaths::findFileWithExtensions (const std::string& name, const 
         for (const auto& extension : extensions)
         {
             const auto candidate = folder.getChildFile (juce::String::fromUTF8 ((name + extension).c_str()));
+            if (candidate.getParentDirectory() != folder || ! ZeLib::Utilities::isPathInside (candidate, folder))
+                continue;
             if (candidate.existsAsFile())
             {
                 path = candidate.getFullPathName().toStdString();
@@ -83,10 +94,10 @@ void ContentSearchPaths::listNames (const std::string& extension, const std::str
     if (! folder.isDirectory())
         return;
 
-    // The platform's directory order is arbitrary: sorted, the browser lists
+    // Listed sorted (the platform's order is arbitrary), so the browser lists
     // the same content the same way on every machine.
-    auto files = folder.findChildFiles (juce::File::findFiles, false, "*" + juce::String::fromUTF8 (extension.c_str()));
-    files.sort();
+    const auto files = ZeLib::Utilities::listFolder (folder, ZeLib::Utilities::FolderEntries::files,
+                                                     "*" + juce::String::fromUTF8 (extension.c_str()));
 
     for (const auto& file : files)
     {

@@ -42,6 +42,7 @@ private:
 // True when a content name can be used as a file name inside a content folder:
 // not empty, no path separator, not "." nor "..", not absolute. Names come from preset
 // files and from the project model and must never reach outside the folders.
+// A name must be valid UTF-8 in its shortest forms.
 bool isSafeContentName (const std::string& name);
 
 } // namespace Zelo::Player

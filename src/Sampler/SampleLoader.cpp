@@ -5,6 +5,8 @@
 #include <tuple>
 
 #include "Sampler/Sample.h"
+#include "ZeLib/Utilities/FileUtilities.h"
+#include "ZeLib/Utilities/Utf8.h"
 
 namespace Zelo::Sampler::Data
 {
@@ -40,6 +42,8 @@ bool looksAbsolute (const juce::String& path)
 juce::File findSampleFile (const std::string& relativePath)
 {
     // Stored paths may come from a system that separates with backslashes.
+    if (! ZeLib::Utilities::decodesToItself (relativePath))
+        return {};
     const auto path = juce::String::fromUTF8 (relativePath.c_str()).replaceCharacter ('\\', '/');
     if (path.isEmpty() || looksAbsolute (path))
         return {};
@@ -50,7 +54,7 @@ juce::File findSampleFile (const std::string& relativePath)
             continue;
 
         const auto child = folder.getChildFile (path);
-        if (! child.isAChildOf (folder))
+        if (! ZeLib::Utilities::isPathInside (child, folder))
             continue;
 
         if (child.existsAsFile())
@@ -66,7 +70,7 @@ std::string relativeSamplePath (const juce::File& file)
 
     for (const auto& folder : sampleLoader().sampleFolders)
     {
-        if (folder == juce::File() || ! file.isAChildOf (folder))
+        if (folder == juce::File() || ! ZeLib::Utilities::isPathInside (file, folder))
             continue;
 
         auto relative = file.getRelativePathFrom (folder);

@@ -151,6 +151,22 @@ TEST_F (ArtistPacks, CatalogueTextsThatWouldLeaveTheirFoldersNameNoFile)
         EXPECT_EQ (catalogue.products[1]->getProjectFile (destination), juce::File()) << destination;
 }
 
+TEST_F (ArtistPacks, ACatalogueThatIsNotUtf8TextIsRefusedBeforeItsNamesAreDecoded)
+{
+    // The framework decodes C0 AE as '.': the pack and its bundle would be
+    // ".e0" and "..".
+    const std::string text = "[{\"name\": \"\xc0\xae" "e0\", \"bundleZipName\": \"\xc0\xae\xc0\xae\"}]";
+    resources.createDirectory();
+    ASSERT_TRUE (resources.getChildFile ("ArtistPacksList.json").replaceWithData (text.data(), text.size()));
+    CountingNotifier notifier;
+    ArtistPackCatalogue catalogue (nullptr, &notifier);
+    ::Zelo::Test::CapturedOutput output;
+    load (catalogue, notifier);
+    EXPECT_TRUE (catalogue.products.empty());
+    EXPECT_TRUE (artistPackContentLocations().empty());
+    EXPECT_NE (output.out().find ("is not UTF-8 text"), std::string::npos) << output.out();
+}
+
 TEST_F (ArtistPacks, TheContentFolderIsMadeOnDemandAndNotWithoutAnApplicationDataFolder)
 {
     EXPECT_EQ (getArtistPacksContentFolder(), contentRoot());
@@ -219,6 +235,31 @@ TEST_F (ArtistPacks, AHostileOrBrokenArchiveLeavesNothingBehind)
     EXPECT_FALSE (unpackArchive (big, target, 1000));
     EXPECT_EQ (contentRoot().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
     EXPECT_TRUE (unpackArchive (big, target));
+}
+
+TEST_F (ArtistPacks, EntryNamesThatAreNotPlainUtf8AreRefusedBeforeAnythingIsWritten)
+{
+    // Made by tests/fixtures/outside/make_fixtures.py. The framework's zip
+    // reader wrote past a buffer on the first and looped for ever on the
+    // second; the overlong "../" decoded to a parent folder.
+    const juce::File fixtures (ZELO_OUTSIDE_FIXTURES);
+    const auto target = contentRoot().getChildFile ("Pack");
+    contentRoot().createDirectory();
+    for (const char* name : { "bundle-invalid-utf8.zip", "bundle-latin1-name.zip", "bundle-overlong-parent.zip",
+                              "bundle-control-character.zip", "bundle-long-part.zip" })
+    {
+        ::Zelo::Test::CapturedOutput output;
+        EXPECT_FALSE (unpackArchive (fixtures.getChildFile (name), target)) << name;
+        EXPECT_NE (output.out().find ("is refused"), std::string::npos) << name << ": " << output.out();
+        EXPECT_EQ (contentRoot().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0) << name;
+    }
+    EXPECT_TRUE (unpackArchive (fixtures.getChildFile ("bundle-good.zip"), target));
+}
+
+TEST_F (ArtistPacks, APackUnpacksToAFewHundredMegabytesAtMost)
+{
+    EXPECT_GE (maxUnpackedPackBytes, juce::int64 (100) << 20);
+    EXPECT_LE (maxUnpackedPackBytes, juce::int64 (512) << 20);
 }
 
 } // namespace

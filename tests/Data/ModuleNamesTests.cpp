@@ -171,6 +171,14 @@ TEST (SafeNames, RefuseAnythingThatCouldLeaveItsFolder)
         EXPECT_EQ (isSafeFileName (name), safe) << name;
 }
 
+TEST (SafeNames, NamesAreCheckedOnWhatTheyDecodeTo)
+{
+    // The framework decodes C0 AE as '.': these would be "../up" and a hidden ".e0".
+    for (const char* name : { "\xc0\xae\xc0\xae\xc0\xafup", "\xc0\xae" "e0", "\xe0\x80\xae\xe0\x80\xae", "Gu\xf0r\xfan", "\xff" })
+        EXPECT_FALSE (isSafeFileName (name)) << name;
+    EXPECT_TRUE (isSafeFileName ("Gu\xc3\xb0r\xc3\xban"));
+}
+
 TEST (SafeNames, ProjectFilesAreShownWithoutFolderAndExtension)
 {
     const std::pair<const char*, const char*> cases[] = {

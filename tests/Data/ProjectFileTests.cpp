@@ -264,6 +264,22 @@ TEST_F (ProjectFiles, ClipLengthsBetweenWholeBeatsAreRoundedUpKeepingEveryEvent)
     }
 }
 
+TEST_F (ProjectFiles, AFileThatIsNotUtf8TextIsRefusedBeforeItsNamesAreDecoded)
+{
+    // The framework decodes C0 AE as '.': the track would be named ".e0".
+    for (const std::string& name : { std::string ("\xc0\xae" "e0"), std::string ("Gu\xf0r\xfan") })
+    {
+        const auto text = document (replaced (validTrack, R"("name": "Keys0")", "\"name\": \"" + name + "\""));
+        auto file = makeTemporaryFolder ("raw").getChildFile ("Raw.zproj");
+        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+        CapturedOutput output;
+        std::vector<bool> loaded;
+        EXPECT_FALSE (load (file, &loaded));
+        EXPECT_EQ (project().getTrackCount(), 0u);
+        EXPECT_TRUE (contains (output.out(), "is not UTF-8 text")) << output.out();
+    }
+}
+
 TEST_F (ProjectFiles, BoundaryValuesThatAreInsideTheBoundsRead)
 {
     for (const auto& text : { document (replaced (validTrack, R"("volume": 0.8)", R"("volume": 1.0)")),

@@ -1,6 +1,8 @@
 // Finding content in the preset locations, listing presets for the browser,
 // and reading ".preset" files, on real files in the test's temporary HOME.
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "JucePlayerRig.h"
@@ -64,6 +66,48 @@ TEST (ContentSearchPaths, FindsTheFirstLocationsFileAndRefusesNamesThatLeaveTheF
     writeText (first.getChildFile ("Pad..Soft.preset"), "<P/>");
     EXPECT_TRUE (paths.findFile ("Pad..Soft", ".preset", found));
     EXPECT_EQ (found, pathOf (first.getChildFile ("Pad..Soft.preset")));
+}
+
+TEST (ContentSearchPaths, OverlongFormsOfParentFoldersFindNothingOutside)
+{
+    // Two folders above the content folder lies a state the preset must not reach.
+    const auto root = makeTemporaryFolder ("overlong");
+    const auto content = root.getChildFile ("Pack").getChildFile ("Presets");
+    content.createDirectory();
+    root.getChildFile ("Evil.aupreset").replaceWithText ("x");
+    content.getChildFile ("Kit.aupreset").replaceWithText ("x");
+    ContentSearchPaths paths;
+    paths.setLocations ({ { "A", pathOf (content) } });
+
+    std::string found = "untouched";
+    // C0 AE is '.' and C0 AF is '/' to the framework's decoder.
+    for (const char* name : { "\xc0\xae\xc0\xae\xc0\xaf\xc0\xae\xc0\xae\xc0\xaf" "Evil", "\xc0\xae\xc0\xae",
+                              "\xe0\x80\xae\xe0\x80\xae\xe0\x80\xaf" "Evil", "Kit\xff" })
+    {
+        EXPECT_FALSE (isSafeContentName (name)) << name;
+        EXPECT_FALSE (paths.findFile (name, ".aupreset", found)) << name;
+    }
+    EXPECT_EQ (found, "untouched");
+    EXPECT_TRUE (paths.findFile ("Kit", ".aupreset", found));
+}
+
+TEST (ContentSearchPaths, AFileNameThatIsNotUtf8IsLeftOutOfTheListingWithALine)
+{
+    const auto folder = makeTemporaryFolder ("latin1");
+    folder.getChildFile ("Pad.preset").replaceWithText ("x");
+    const auto latin1 = folder.getFullPathName().toStdString() + "/Gu\xf0r\xfan.preset";
+    std::FILE* raw = std::fopen (latin1.c_str(), "w");
+    ASSERT_NE (raw, nullptr);
+    std::fclose (raw);
+    ContentSearchPaths paths;
+    paths.setLocations ({ { "A", pathOf (folder) } });
+
+    CapturedOutput output;
+    std::vector<std::string> names;
+    paths.listNames (".preset", "A", names);
+    EXPECT_EQ (names, std::vector<std::string> { "Pad" });
+    EXPECT_NE (output.out().find ("not valid UTF-8"), std::string::npos) << output.out();
+    std::remove (latin1.c_str()); // the framework cannot list the name to clean it up
 }
 
 TEST (ContentSearchPaths, ListsEachNameOnceWithoutItsLastExtension)

@@ -7,6 +7,7 @@
 #include "GUI/DialogRename.h"
 #include "GUI/Dialogs.h"
 #include "GUI/Resources.h"
+#include "ZeLib/Utilities/FileUtilities.h"
 
 namespace Zelo::Vemo::GUI
 {
@@ -151,7 +152,7 @@ void Settings::visibilityChanged()
 
 void Settings::renameSong()
 {
-    if (root == nullptr || ! root->getProject()->file.isAChildOf (App::getUserProjectsFolder()))
+    if (root == nullptr || ! ZeLib::Utilities::isPathInside (root->getProject()->file, App::getUserProjectsFolder()))
         return;
     root->getWorkspace()->togglePanel3();
     DialogRename dialog ("Rename", "Enter a new name for this song", title->label->getText().toStdString(), "Cancel", "Rename",

@@ -9,6 +9,7 @@
 #include "Data/Zelo.h"
 #include "GUI/Dialogs.h"
 #include "GUI/Resources.h"
+#include "ZeLib/Utilities/FileUtilities.h"
 
 namespace Zelo::Vemo::GUI
 {
@@ -84,7 +85,7 @@ void TempoSlider::workspaceDidChange()
     if (root == nullptr)
         return;
     const auto& project = *root->getProject();
-    isDemoProject = project.file.getFullPathName().isNotEmpty() && ! project.file.isAChildOf (App::getUserProjectsFolder());
+    isDemoProject = project.file.getFullPathName().isNotEmpty() && ! ZeLib::Utilities::isPathInside (project.file, App::getUserProjectsFolder());
     fileTempo = project.storedBpm;
     resetButton.setVisible (isDemoProject);
     halfButton.setVisible (isDemoProject);

@@ -92,4 +92,26 @@ TEST (ImageFileCheck, LoadingACutFileGivesNoPictureAndALine)
     EXPECT_NE (output.out().find ("too large"), std::string::npos);
 }
 
+TEST (ImageFileCheck, CompleteFilesThatBreakTheDecodersOrAskForTooManyPixelsAreRefused)
+{
+    // Made by tests/fixtures/outside/make_fixtures.py: each one is complete
+    // as a file and breaks inside the decoder, or asks for more pixels than a
+    // cover may have.
+    const std::pair<const char*, const char*> cases[] = {
+        { "picture-size-bomb.jpg", "65500 x 65500 pixels" },
+        { "picture-missing-table.jpg", "not a readable JPEG" },
+        { "picture-bad-filter.png", "not a readable PNG" },
+        { "picture-broken-palette.png", "not a readable PNG" },
+        { "picture-too-wide.png", "4097 x 1 pixels" },
+    };
+    const juce::File fixtures (ZELO_OUTSIDE_FIXTURES);
+    for (const auto& [name, line] : cases)
+    {
+        ::Zelo::Test::CapturedOutput output;
+        EXPECT_FALSE (loadCheckedImage (fixtures.getChildFile (name)).isValid()) << name;
+        EXPECT_NE (output.out().find (line), std::string::npos) << name << ": " << output.out();
+    }
+    EXPECT_EQ (loadCheckedImage (fixtures.getChildFile ("picture-good.jpg")).getWidth(), 8);
+}
+
 } // namespace
