@@ -1,10 +1,15 @@
-// The window's OpenGL version rule and the simulated-board option, on their
-// own (no window, no board).
+// The window's OpenGL version rule, the simulated-board option and the quit
+// signals, on their own (no window, no board).
+
+#include <cerrno>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
 #include "App/OpenGLCheck.h"
+#include "App/QuitSignals.h"
 #include "App/SimulatedBoardOption.h"
+#include "TestSupport.h"
 
 namespace
 {
@@ -67,6 +72,9 @@ TEST (SimulatedBoardOption, ListsModulesInPositionOrder)
         { { "--simulated-board=VemoPads,Nothing" }, false, {}, true },
         { { "--simulated-board=VemoPads,VemoPads,VemoPads,VemoPads,VemoPads,VemoPads,VemoPads" }, false, {}, true },
         { { "--simulated-boardVemoPads" }, false, {}, false },
+        // A refused occurrence refuses the option, wherever it stands.
+        { { "--simulated-board=VemoPads", "--simulated-board=VemoPads,Bad" }, false, {}, true },
+        { { "--simulated-board=Bad", "--simulated-board=VemoPads" }, false, {}, true },
     };
     for (const auto& c : cases)
     {
@@ -82,6 +90,21 @@ TEST (SimulatedBoardOption, ListsModulesInPositionOrder)
             EXPECT_EQ (parse.request->modules, c.modules);
         }
     }
+}
+
+TEST (QuitSignals, TheHandlerLeavesErrnoAsItFoundIt)
+{
+    QuitSignals signals;
+    // Nothing reads the pipe while the message loop does not run: once it is
+    // full, the handler's write fails and would set errno.
+    constexpr int beyondAFullPipe = 70000;
+    for (int i = 0; i < beyondAFullPipe; ++i)
+        ASSERT_EQ (std::raise (SIGTERM), 0);
+    errno = EDOM;
+    ASSERT_EQ (std::raise (SIGTERM), 0);
+    EXPECT_EQ (errno, EDOM);
+    // The loop empties the pipe before the handler goes.
+    Zelo::Test::pumpMessagesFor (50);
 }
 
 } // namespace
