@@ -261,4 +261,22 @@ TEST_F (BoardModules, ARescanAsksTheBoardAgainAndChangesNothingForKnownModules)
     EXPECT_EQ (setCommands (1), 2);
 }
 
+TEST_F (BoardModules, ARescanWhileTheModulesAreStillArrivingAddsEachModuleOnce)
+{
+    // As the kiosk cycle's new project does at start: the board is asked
+    // again before the first reports have made their tracks.
+    ASSERT_TRUE (board->plugModule (1, module (Module::VemoPads, 2)));
+    ASSERT_TRUE (board->plugModule (2, module (Module::VemoKeys, 3)));
+    ASSERT_TRUE (board->plugModule (4, module (Module::Area, 5, { 1, 2, 3 })));
+    nod::scoped_connection rescan = project().boardConnected.connect ([this] { project().refreshModules(); });
+    scan();
+    drain();
+    rescan.disconnect();
+    ASSERT_EQ (project().getTrackCount(), 2u);
+    EXPECT_EQ (project().getTrack (0)->moduleSlot, 1);
+    EXPECT_EQ (project().getTrack (1)->moduleSlot, 2);
+    EXPECT_EQ (added.size(), 2u);
+    EXPECT_EQ (project().effects.size(), 1u);
+}
+
 } // namespace
