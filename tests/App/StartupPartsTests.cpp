@@ -1,4 +1,4 @@
-// The window's OpenGL version rule, the simulated-board option and the quit
+// The window's OpenGL rules, the simulated-board option and the quit
 // signals, on their own (no window, no board).
 
 #include <cerrno>
@@ -48,6 +48,49 @@ TEST (OpenGLVersion, LeadingNumberDecidesFromVersionTwoOn)
         EXPECT_EQ (leadingVersionNumber (c.text), c.major);
         EXPECT_EQ (isOpenGLVersionUsable (c.text), c.usable);
     }
+}
+
+TEST (OpenGLDecision, SoftwareRasterisersPaintInSoftwareUnlessAskedFor)
+{
+    struct Case
+    {
+        const char* version;
+        const char* renderer;
+        OpenGLPreference preference;
+        bool openGL;
+        const char* lineStart;
+    };
+    const auto automatic = OpenGLPreference::automatic, on = OpenGLPreference::on, off = OpenGLPreference::off;
+    const Case cases[] = {
+        { "4.6.0 NVIDIA 535.104", "NVIDIA GeForce RTX 3060/PCIe/SSE2", automatic, true, "OpenGL ok: 4.6.0 NVIDIA" },
+        { "4.6 (Compatibility Profile) Mesa 22.3.6", "AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)", automatic, true, "OpenGL ok: " },
+        { "4.5 (Compatibility Profile) Mesa 22.3.6", "llvmpipe (LLVM 15.0.6, 256 bits)", automatic, false, "OpenGL is a software rasteriser (llvmpipe" },
+        { "3.3 (Core Profile) Mesa 22.3.6", "softpipe", automatic, false, "OpenGL is a software rasteriser (softpipe)" },
+        { "2.1 Mesa 10.1", "Mesa X11 swrast", automatic, false, "OpenGL is a software rasteriser" },
+        { "1.1.0", "GDI Generic", automatic, false, "OpenGL too old: 1.1.0" },
+        { "4.5", "Apple Software Rasterizer", automatic, false, "OpenGL is a software rasteriser" },
+        { "4.5 (Compatibility Profile) Mesa 22.3.6", "LLVMPIPE (LLVM 15.0.6, 256 bits)", automatic, false, "OpenGL is a software rasteriser" },
+        // The variable forces either way; below version 2 nothing paints through OpenGL.
+        { "4.5 (Compatibility Profile) Mesa 22.3.6", "llvmpipe (LLVM 15.0.6, 256 bits)", on, true, "OpenGL ok: 4.5" },
+        { "1.1 Mesa 22.3.6", "llvmpipe (LLVM 15.0.6, 256 bits)", on, false, "OpenGL too old: 1.1" },
+        { "4.6.0 NVIDIA 535.104", "NVIDIA GeForce RTX 3060/PCIe/SSE2", off, false, "OpenGL off: ZELO_OPENGL=off" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.version) + " / " + c.renderer);
+        const auto decision = decideRendering (c.version, c.renderer, c.preference);
+        EXPECT_EQ (decision.openGL, c.openGL);
+        EXPECT_EQ (decision.logLine.rfind (c.lineStart, 0), 0u) << decision.logLine;
+    }
+
+    std::string warning;
+    EXPECT_EQ (openGLPreferenceOf (nullptr, warning), OpenGLPreference::automatic);
+    EXPECT_EQ (openGLPreferenceOf ("", warning), OpenGLPreference::automatic);
+    EXPECT_EQ (openGLPreferenceOf ("on", warning), OpenGLPreference::on);
+    EXPECT_EQ (openGLPreferenceOf ("off", warning), OpenGLPreference::off);
+    EXPECT_TRUE (warning.empty());
+    EXPECT_EQ (openGLPreferenceOf ("yes", warning), OpenGLPreference::automatic);
+    EXPECT_EQ (warning, "ZELO_OPENGL=yes is neither on nor off: the driver decides");
 }
 
 TEST (SimulatedBoardOption, ListsModulesInPositionOrder)
