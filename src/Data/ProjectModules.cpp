@@ -62,9 +62,20 @@ void Project::onDeviceConnected (HW::CombinedMidiDeviceInfo port, bool isPlayPor
         return;
     }
 
-    auto device = std::make_shared<HW::ZeloDevice> (static_cast<void*> (owner));
-    if (! device->connect (port, false))
-        return;
+    // The link the board's firmware check ran on, when there is one: the
+    // edit port is then opened once. Its input runs; it is quiet while the
+    // slots are connected, as for a fresh connection.
+    auto device = std::dynamic_pointer_cast<HW::ZeloDevice> (deviceManager->takeCheckedEditDevice (key));
+    if (device != nullptr && device->isConnected())
+    {
+        device->stopInput();
+    }
+    else
+    {
+        device = std::make_shared<HW::ZeloDevice> (static_cast<void*> (owner));
+        if (! device->connect (port, false))
+            return;
+    }
     if (auto old = editDevices[key])
         old->stopInput();
     editDevices[key] = device;

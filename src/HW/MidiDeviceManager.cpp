@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "HW/Midi/MidiBackend.h"
 #include "ZeLib/Log.h"
@@ -290,6 +291,14 @@ void MidiDeviceManager::deviceFound (const CombinedMidiDeviceInfo& pair)
     }
 }
 
+std::shared_ptr<MidiDevice> MidiDeviceManager::takeCheckedEditDevice (const std::string& key)
+{
+    const auto found = boardRecords.find (key);
+    if (found == boardRecords.end())
+        return nullptr;
+    return std::exchange (found->second.checkedEditDevice, nullptr);
+}
+
 void MidiDeviceManager::playPortRegrouped (const CombinedMidiDeviceInfo& pair)
 {
     // The play port is its input, which stays: the record keeps the port,
@@ -338,6 +347,7 @@ void MidiDeviceManager::editPortFound (BoardRecord& record, const CombinedMidiDe
         return;
     }
 
+    lastCheckedDevice.reset();
     switch (record.state)
     {
         case idle:
@@ -355,10 +365,12 @@ void MidiDeviceManager::editPortFound (BoardRecord& record, const CombinedMidiDe
             return;
     }
 
+    auto checkedDevice = std::exchange (lastCheckedDevice, nullptr);
     if (record.state == ready)
     {
         record.editPort = pair;
         record.editPortState = present;
+        record.checkedEditDevice = std::move (checkedDevice);
         if (record.playPortState == present)
         {
             deviceConnected (record.editPort, false);
@@ -369,7 +381,7 @@ void MidiDeviceManager::editPortFound (BoardRecord& record, const CombinedMidiDe
 
 MidiDeviceManager::BoardState MidiDeviceManager::checkFirmware (const CombinedMidiDeviceInfo& pair)
 {
-    ZeloUpdater updater (pair);
+    ZeloUpdater updater (pair, editDeviceFactory ? editDeviceFactory() : nullptr);
     updater.readModelReply();
     const auto boardVersion = updater.readFirmwareVersion();
     if (! updater.isOk())
@@ -390,13 +402,15 @@ MidiDeviceManager::BoardState MidiDeviceManager::checkFirmware (const CombinedMi
         return idle;
     }
 
+    if (editDeviceFactory)
+        lastCheckedDevice = updater.getDevice();
     alreadyUpToDate();
     return ready;
 }
 
 MidiDeviceManager::BoardState MidiDeviceManager::verifyUpdatedFirmware (const CombinedMidiDeviceInfo& pair)
 {
-    ZeloUpdater updater (pair);
+    ZeloUpdater updater (pair, editDeviceFactory ? editDeviceFactory() : nullptr);
     const auto boardVersion = updater.readFirmwareVersion();
     if (! updater.isOk())
     {
@@ -408,6 +422,8 @@ MidiDeviceManager::BoardState MidiDeviceManager::verifyUpdatedFirmware (const Co
     if (boardVersion.newestKnownGeneration (generation)
         && boardVersion.triplet (generation) == FirmwareVersion::builtIn().triplet (generation))
     {
+        if (editDeviceFactory)
+            lastCheckedDevice = updater.getDevice();
         updateSucceeded();
         return ready;
     }
@@ -489,6 +505,7 @@ void MidiDeviceManager::deviceRemoved (const CombinedMidiDeviceInfo& pair)
             return;
         record.editPort = pair;
         record.editPortState = removed;
+        record.checkedEditDevice.reset();
         if (record.playPortState == removed)
         {
             deviceDisconnected (record.playPort, true);
