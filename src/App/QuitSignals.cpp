@@ -1,6 +1,7 @@
 #include "App/QuitSignals.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,12 +17,16 @@ std::atomic<int> signalWriteEnd { -1 };
 
 extern "C" void onQuitSignal (int)
 {
+    // The interrupted code may be between a call and its errno check: a
+    // failed write here (a full pipe) must not change what it reads.
+    const int savedErrno = errno;
     const int fd = signalWriteEnd.load();
     if (fd >= 0)
     {
         const char byte = 'q';
         [[maybe_unused]] auto written = ::write (fd, &byte, 1);
     }
+    errno = savedErrno;
 }
 } // namespace
 

@@ -12,7 +12,16 @@ namespace
 {
 const juce::String optionName = "--simulated-board";
 constexpr size_t boardPositions = 6;
+
+// A refused option starts no board at all, even when an earlier occurrence
+// of the option on the same command line was fine.
+SimulatedBoardParse refused (std::string reason)
+{
+    SimulatedBoardParse result;
+    result.error = std::move (reason);
+    return result;
 }
+} // namespace
 
 std::optional<Data::Module> moduleFromOptionName (const juce::String& name)
 {
@@ -45,17 +54,11 @@ SimulatedBoardParse parseSimulatedBoardOption (const juce::StringArray& argument
         {
             const auto module = moduleFromOptionName (name);
             if (! module.has_value())
-            {
-                result.error = "unknown module \"" + name.toStdString() + "\"";
-                return result;
-            }
+                return refused ("unknown module \"" + name.toStdString() + "\"");
             request.modules.push_back (*module);
         }
         if (request.modules.size() > boardPositions)
-        {
-            result.error = "the board has six positions";
-            return result;
-        }
+            return refused ("the board has six positions");
         result.request = std::move (request);
     }
     return result;

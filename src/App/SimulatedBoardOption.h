@@ -35,7 +35,8 @@ struct SimulatedBoardRequest
 };
 
 // The request of a command line; empty without the option. A module name
-// that is not known, or more than six modules, is refused with a reason.
+// that is not known, or more than six modules, in any occurrence of the
+// option refuses the whole option: a reason and no request.
 struct SimulatedBoardParse
 {
     std::optional<SimulatedBoardRequest> request;

@@ -41,7 +41,7 @@ void StandaloneApplication::initialise (const juce::String& commandLine)
     }
 
     dataRoot = std::make_shared<Data::Zelo>();
-    root = std::make_shared<GUI::Root> (*dataRoot);
+    root = std::make_shared<GUI::Root> (*dataRoot, GUI::applicationPagesWith ({ [this] { showAudioSettings(); } }));
 
     window = std::make_unique<Window> (getApplicationName());
     window->setContentNonOwned (root.get(), false);
@@ -65,6 +65,10 @@ void StandaloneApplication::initialise (const juce::String& commandLine)
 
 void StandaloneApplication::shutdown()
 {
+    // The dialog's selector listens to the device manager, which goes with
+    // this object: the dialog goes first.
+    if (audioSettingsWindow != nullptr)
+        delete audioSettingsWindow.getComponent();
     saveAudioSetup();
     if (callbacksRegistered && dataRoot != nullptr)
     {
@@ -157,6 +161,12 @@ void StandaloneApplication::saveAudioSetup()
 
 void StandaloneApplication::showAudioSettings()
 {
+    // One dialog: asking again brings the open one to the front.
+    if (audioSettingsWindow != nullptr)
+    {
+        audioSettingsWindow->toFront (true);
+        return;
+    }
     auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (audioDeviceManager, 0, 0, 0, 2, false, false, true, false);
     selector->setSize (500, 550);
 
@@ -169,7 +179,7 @@ void StandaloneApplication::showAudioSettings()
     launch.resizable = false;
     launch.useBottomRightCornerResizer = false;
     launch.componentToCentreAround = nullptr;
-    launch.launchAsync();
+    audioSettingsWindow = launch.launchAsync();
 }
 
 } // namespace Zelo::Vemo::App

@@ -62,7 +62,10 @@ public:
     void setupSettings();
     void restoreAudioSetup();
     void saveAudioSetup();
+    // Opens the "Audio/MIDI Settings" dialog on the device manager (the
+    // settings panel's "Audio settings" row).
     void showAudioSettings();
+    juce::DialogWindow* getAudioSettingsWindow() const { return audioSettingsWindow.getComponent(); }
 
     // The parts, for the views and the tests.
     juce::ApplicationProperties* getSettings() const { return settings.get(); }
@@ -85,6 +88,9 @@ private:
     std::unique_ptr<SimulatedBoardKeyboard> simulatedBoardKeyboard;
     std::unique_ptr<QuitSignals> quitSignals;
     juce::AudioDeviceManager audioDeviceManager;
+    // The "Audio/MIDI Settings" dialog while it is open (it deletes itself
+    // when closed).
+    juce::Component::SafePointer<juce::DialogWindow> audioSettingsWindow;
     bool callbacksRegistered = false;
 };
 

@@ -1,6 +1,7 @@
 #include "App/Window.h"
 
-#include "App/OpenGLCheck.h"
+#include <cstdlib>
+
 #include "ZeLib/Log.h"
 
 namespace Zelo::Vemo::App
@@ -13,7 +14,17 @@ Window::Window (const juce::String& title)
       checkGL (*this)
 {
     setUsingNativeTitleBar (true);
-    if (displayHasGlx())
+    std::string warning;
+    preference = openGLPreferenceOf (std::getenv (openGLVariable), warning);
+    if (! warning.empty())
+        ZeLib::logLine (warning);
+    if (preference == OpenGLPreference::off)
+    {
+        // No context at all, not even the one that asks for the version.
+        rendering = Rendering::software;
+        ZeLib::logLine (decideRendering ({}, {}, preference).logLine);
+    }
+    else if (displayHasGlx())
     {
         openGLContext.setRenderer (&checkGL);
         openGLContext.attachTo (*this);
@@ -52,28 +63,32 @@ void Window::closeButtonPressed()
 
 void Window::CheckGL::newOpenGLContextCreated()
 {
-    const auto* text = reinterpret_cast<const char*> (juce::gl::glGetString (juce::gl::GL_VERSION));
-    const juce::String version (text != nullptr ? text : "");
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Window> (&window), version] {
+    auto text = [] (GLenum name) {
+        const auto* chars = reinterpret_cast<const char*> (juce::gl::glGetString (name));
+        return juce::String (chars != nullptr ? chars : "");
+    };
+    const auto version = text (juce::gl::GL_VERSION);
+    const auto renderer = text (juce::gl::GL_RENDERER);
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Window> (&window), version, renderer] {
         if (safe != nullptr)
-            safe->checkVersion (version);
+            safe->checkVersion (version, renderer);
     });
 }
 
-void Window::checkVersion (const juce::String& version)
+void Window::checkVersion (const juce::String& version, const juce::String& renderer)
 {
     if (rendering != Rendering::checking)
         return;
     openGLContext.detach();
     openGLContext.setRenderer (nullptr);
-    if (! isOpenGLVersionUsable (version.toStdString()))
+    const auto decision = decideRendering (version.toStdString(), renderer.toStdString(), preference);
+    ZeLib::logLine (decision.logLine);
+    if (! decision.openGL)
     {
         rendering = Rendering::software;
-        ZeLib::log ("OpenGL too old: {}", version.toStdString());
         return;
     }
     rendering = Rendering::openGL;
-    ZeLib::log ("OpenGL ok: {}", version.toStdString());
     openGLContext.attachTo (*this);
 }
 

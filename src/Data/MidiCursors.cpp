@@ -254,6 +254,20 @@ const MidiCursors::Finger* MidiCursors::findFinger (uint64_t fingerKey) const
     return found != fingers.end() ? &found->second : nullptr;
 }
 
+void MidiCursors::keepLatestPending (std::vector<Event>& pending, const Event& event)
+{
+    // Only the last value of each controller, bend or release matters once
+    // the note-on places the finger, so a finger whose note-on never comes
+    // holds a bounded list however much it is sent.
+    const auto same = std::find_if (pending.begin(), pending.end(), [&] (const Event& held) {
+        return held.kind == event.kind && held.channel == event.channel && held.number == event.number;
+    });
+    if (same != pending.end())
+        *same = event;
+    else
+        pending.push_back (event);
+}
+
 void MidiCursors::processMidiMessage (const juce::MidiMessage& message)
 {
     Event event;
@@ -271,7 +285,7 @@ void MidiCursors::processMidiMessage (const juce::MidiMessage& message)
     {
         if (event.kind != noteOnKind)
         {
-            finger.pending.push_back (event);
+            keepLatestPending (finger.pending, event);
             return;
         }
 

@@ -98,6 +98,9 @@ public:
     {
         Cursor cursor;
         int32_t note = 0; // octave-relative note-on number; 0 = none yet
+        // What came before the note-on: the latest event of each kind,
+        // channel and number, so at most one bend and 128 each of
+        // controllers and releases.
         std::vector<Event> pending;
         int64_t older = -1, newer = -1;
     };
@@ -139,6 +142,7 @@ private:
     bool applyEvent (Cursor& cursor, const Zone& zone, const Event& event);
     void applyOrReset (Cursor& cursor, const Zone& zone, const Event& event);
     Finger& getFinger (uint64_t fingerKey);
+    static void keepLatestPending (std::vector<Event>& pending, const Event& event);
 
     std::map<ZoneKey, Zone> fingerZones;
     std::map<ZoneKey, Zone> fixedZones;

@@ -17,6 +17,11 @@ Project::Project (Zelo* ownerToUse, const HW::MidiDeviceManager::Options& device
       transportReports ([this] (const TransportReport& report) { handleTransportReport (report); }),
       deviceManager (std::make_unique<HW::MidiDeviceManager> (deviceOptions))
 {
+    // A board's firmware check runs on the device the project then uses for
+    // its edit port (scans run on the message thread, after this).
+    deviceManager->setEditDeviceFactory ([this]() -> std::shared_ptr<HW::MidiDevice> {
+        return std::make_shared<HW::ZeloDevice> (static_cast<void*> (owner));
+    });
 }
 
 Project::~Project()

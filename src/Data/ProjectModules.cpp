@@ -20,6 +20,24 @@
 namespace Zelo::Vemo::Data
 {
 
+namespace
+{
+// Whether a track (or effect) is already bound to this module. A module
+// reported again before its first report's track was made (a rescan while
+// the board's modules are still arriving) posts a second creation, which
+// must find the first one's track and make nothing.
+template <typename Items>
+bool isBoundToModule (const Items& items, const std::shared_ptr<HW::ZeloDevice>& device, int slot, Module type,
+                      const std::vector<uint8_t>& moduleData)
+{
+    for (const auto& item : items)
+        if (item->enabled && item->moduleType == type && item->moduleSlot == slot && item->moduleData == moduleData
+            && device != nullptr && item->deviceLink.lock() == device)
+            return true;
+    return false;
+}
+} // namespace
+
 // ---- ports
 
 void Project::onDeviceConnected (HW::CombinedMidiDeviceInfo port, bool isPlayPort)
@@ -44,9 +62,20 @@ void Project::onDeviceConnected (HW::CombinedMidiDeviceInfo port, bool isPlayPor
         return;
     }
 
-    auto device = std::make_shared<HW::ZeloDevice> (static_cast<void*> (owner));
-    if (! device->connect (port, false))
-        return;
+    // The link the board's firmware check ran on, when there is one: the
+    // edit port is then opened once. Its input runs; it is quiet while the
+    // slots are connected, as for a fresh connection.
+    auto device = std::dynamic_pointer_cast<HW::ZeloDevice> (deviceManager->takeCheckedEditDevice (key));
+    if (device != nullptr && device->isConnected())
+    {
+        device->stopInput();
+    }
+    else
+    {
+        device = std::make_shared<HW::ZeloDevice> (static_cast<void*> (owner));
+        if (! device->connect (port, false))
+            return;
+    }
     if (auto old = editDevices[key])
         old->stopInput();
     editDevices[key] = device;
@@ -273,6 +302,8 @@ void Project::handleModuleDisappeared (const std::shared_ptr<HW::ZeloDevice>& de
 void Project::createEffectForModule (Module type, int slot, ModuleColor colour, const std::vector<uint8_t>& moduleData,
                                      const std::shared_ptr<HW::ZeloDevice>& device)
 {
+    if (isBoundToModule (effects, device, slot, type, moduleData))
+        return;
     moduleAppeared (type, slot);
     const auto fx = defaultPresetForModule (presetGroups, type);
     if (fx.empty())
@@ -317,6 +348,8 @@ void Project::createTrackForModule (Module type, int slot, ModuleColor colour, c
                                     const std::vector<uint8_t>& boardData, const std::string& portName,
                                     const std::shared_ptr<HW::ZeloDevice>& device)
 {
+    if (isBoundToModule (tracks, device, slot, type, moduleData))
+        return;
     moduleAppeared (type, slot);
     // Posted: other reports may have filled the project meanwhile.
     if (tracks.size() >= maxModuleTracks)

@@ -37,12 +37,27 @@ void releaseFreedMemory()
 }
 } // namespace
 
+juce::File withDefaultExtension (const juce::File& file, const juce::String& extension)
+{
+    if (file == juce::File() || extension.isEmpty() || file.getFileExtension().isNotEmpty())
+        return file;
+    return file.getSiblingFile (file.getFileName() + extension);
+}
+
 juce::File showNativeSaveDialog (const SaveDialogRequest& request)
 {
     juce::FileChooser chooser (request.title, request.startFolder, request.filePattern, true);
     if (! chooser.browseForFileToSave (true))
         return {};
-    return chooser.getResult();
+    const auto typed = chooser.getResult();
+    const auto chosen = withDefaultExtension (typed, request.defaultExtension);
+    // The dialog asked about the typed name only.
+    if (chosen != typed && chosen.exists()
+        && ! juce::NativeMessageBox::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "File already exists",
+                                                      "There's already a file called: " + chosen.getFullPathName()
+                                                          + "\n\nAre you sure you want to overwrite it?"))
+        return {};
+    return chosen;
 }
 
 Zelo::Zelo() : Zelo (HW::MidiDeviceManager::Options {}) {}
@@ -209,8 +224,10 @@ void Zelo::renameProject (const std::string& newName)
 
 bool Zelo::exportProject (const juce::File& source)
 {
-    const auto chosen = saveFileChooser ({ "Export project", juce::File::getSpecialLocation (juce::File::userHomeDirectory),
-                                           "*.zproj" });
+    const auto chosen = withDefaultExtension (saveFileChooser ({ "Export project",
+                                                                 juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+                                                                 "*" + projectExtension, projectExtension }),
+                                              projectExtension);
     if (chosen == juce::File())
         return false;
     juce::MemoryBlock bytes;
@@ -221,8 +238,10 @@ bool Zelo::exportProject (const juce::File& source)
 
 bool Zelo::exportAudio (std::function<void (bool)> done)
 {
-    const auto chosen = saveFileChooser ({ "Save audio recording",
-                                           juce::File::getSpecialLocation (juce::File::userHomeDirectory), "*.wav" });
+    const auto chosen = withDefaultExtension (saveFileChooser ({ "Save audio recording",
+                                                                 juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+                                                                 "*.wav", ".wav" }),
+                                              ".wav");
     if (chosen == juce::File())
     {
         if (done)

@@ -33,11 +33,18 @@ struct SaveDialogRequest
     juce::String title;
     juce::File startFolder;
     juce::String filePattern;
+    // Added to a chosen name that has no extension (".wav").
+    juce::String defaultExtension;
 };
 using SaveFileChooser = std::function<juce::File (const SaveDialogRequest&)>;
 
-// The framework's native save dialog, asking before it overwrites a file.
+// The framework's native save dialog, asking before it overwrites a file,
+// the file of the typed name with the default extension added included.
 juce::File showNativeSaveDialog (const SaveDialogRequest& request);
+
+// The file with the extension added when its name has none; the file as it
+// is otherwise (and the empty file for the empty file).
+juce::File withDefaultExtension (const juce::File& file, const juce::String& extension);
 
 class Zelo : public std::enable_shared_from_this<Zelo>
 {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "HW/Firmware/FirmwareImages.h"
 #include "HW/Midi/MidiBackend.h"
@@ -291,6 +292,14 @@ void MidiDeviceManager::deviceFound (const CombinedMidiDeviceInfo& pair)
     }
 }
 
+std::shared_ptr<MidiDevice> MidiDeviceManager::takeCheckedEditDevice (const std::string& key)
+{
+    const auto found = boardRecords.find (key);
+    if (found == boardRecords.end())
+        return nullptr;
+    return std::exchange (found->second.checkedEditDevice, nullptr);
+}
+
 void MidiDeviceManager::playPortRegrouped (const CombinedMidiDeviceInfo& pair)
 {
     // The play port is its input, which stays: the record keeps the port,
@@ -347,6 +356,7 @@ void MidiDeviceManager::editPortFound (BoardRecord& record, const CombinedMidiDe
         return;
     }
 
+    lastCheckedDevice.reset();
     switch (record.state)
     {
         case idle:
@@ -364,10 +374,12 @@ void MidiDeviceManager::editPortFound (BoardRecord& record, const CombinedMidiDe
             return;
     }
 
+    auto checkedDevice = std::exchange (lastCheckedDevice, nullptr);
     if (record.state == ready)
     {
         record.editPort = pair;
         record.editPortState = present;
+        record.checkedEditDevice = std::move (checkedDevice);
         if (record.playPortState == present)
         {
             deviceConnected (record.editPort, false);
@@ -378,7 +390,7 @@ void MidiDeviceManager::editPortFound (BoardRecord& record, const CombinedMidiDe
 
 MidiDeviceManager::BoardState MidiDeviceManager::checkFirmware (const CombinedMidiDeviceInfo& pair)
 {
-    ZeloUpdater updater (pair);
+    ZeloUpdater updater (pair, editDeviceFactory ? editDeviceFactory() : nullptr);
     updater.readModelReply();
     const auto boardVersion = updater.readFirmwareVersion();
     if (! updater.isOk())
@@ -407,13 +419,15 @@ MidiDeviceManager::BoardState MidiDeviceManager::checkFirmware (const CombinedMi
         return idle;
     }
 
+    if (editDeviceFactory)
+        lastCheckedDevice = updater.getDevice();
     alreadyUpToDate();
     return ready;
 }
 
 MidiDeviceManager::BoardState MidiDeviceManager::verifyUpdatedFirmware (const CombinedMidiDeviceInfo& pair)
 {
-    ZeloUpdater updater (pair);
+    ZeloUpdater updater (pair, editDeviceFactory ? editDeviceFactory() : nullptr);
     const auto boardVersion = updater.readFirmwareVersion();
     if (! updater.isOk())
     {
@@ -425,6 +439,8 @@ MidiDeviceManager::BoardState MidiDeviceManager::verifyUpdatedFirmware (const Co
     if (boardVersion.newestKnownGeneration (generation)
         && boardVersion.triplet (generation) == FirmwareVersion::builtIn().triplet (generation))
     {
+        if (editDeviceFactory)
+            lastCheckedDevice = updater.getDevice();
         updateSucceeded();
         return ready;
     }
@@ -512,6 +528,7 @@ void MidiDeviceManager::deviceRemoved (const CombinedMidiDeviceInfo& pair)
             return;
         record.editPort = pair;
         record.editPortState = removed;
+        record.checkedEditDevice.reset();
         if (record.playPortState == removed)
         {
             deviceDisconnected (record.playPort, true);

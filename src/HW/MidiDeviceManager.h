@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -102,6 +103,9 @@ public:
         CombinedMidiDeviceInfo editPort;
         PortState playPortState = absent;
         CombinedMidiDeviceInfo playPort;
+        // The connected device the board's firmware check ran on, kept for
+        // whoever takes the announced edit port (see setEditDeviceFactory).
+        std::shared_ptr<MidiDevice> checkedEditDevice;
     };
 
     struct Options
@@ -124,6 +128,18 @@ public:
     void scanDevices();
 
     bool isPolling() const { return pollThread.joinable(); }
+
+    // Makes the device an edit port's firmware check runs on. The device of
+    // a board found ready then stays connected until takeCheckedEditDevice
+    // hands it on, so the board's edit port is opened once, not once for the
+    // check and again for its use. Without a factory the check opens a link
+    // of its own and closes it again.
+    using EditDeviceFactory = std::function<std::shared_ptr<MidiDevice>()>;
+    void setEditDeviceFactory (EditDeviceFactory factory) { editDeviceFactory = std::move (factory); }
+
+    // The connected device the check of the board with that key ran on, once
+    // (its input running); null when there is none.
+    std::shared_ptr<MidiDevice> takeCheckedEditDevice (const std::string& key);
 
     nod::signal<void()> boardNotRecognized;
     // The board's version (all -1 for a board found in a loader) and the
@@ -162,6 +178,9 @@ private:
     BoardState updateState = idle;
     // The port pairs of the last scan.
     std::vector<CombinedMidiDeviceInfo> listedPairs;
+    EditDeviceFactory editDeviceFactory;
+    // The device of the check that has just found a board ready or updated.
+    std::shared_ptr<MidiDevice> lastCheckedDevice;
 
     // Posted work holds a weak reference to this token and runs only while
     // the manager lives.

@@ -24,7 +24,10 @@ FirmwareVersion::Generation ZeloUpdater::generationOfModel (int model)
     return FirmwareVersion::mainGeneration;
 }
 
-ZeloUpdater::ZeloUpdater (const CombinedMidiDeviceInfo& pair) : device (std::make_shared<MidiDevice>())
+ZeloUpdater::ZeloUpdater (const CombinedMidiDeviceInfo& pair) : ZeloUpdater (pair, nullptr) {}
+
+ZeloUpdater::ZeloUpdater (const CombinedMidiDeviceInfo& pair, std::shared_ptr<MidiDevice> linkDevice)
+    : device (linkDevice != nullptr ? std::move (linkDevice) : std::make_shared<MidiDevice>())
 {
     ok = device->connect (pair);
 }

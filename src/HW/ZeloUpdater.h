@@ -24,12 +24,16 @@ public:
     static FirmwareVersion::Generation generationOfModel (int model);
 
     explicit ZeloUpdater (const CombinedMidiDeviceInfo& pair);
+    // On the given device (a plain MidiDevice when null), which it connects;
+    // whoever else holds the device keeps it connected after this goes.
+    ZeloUpdater (const CombinedMidiDeviceInfo& pair, std::shared_ptr<MidiDevice> linkDevice);
     ~ZeloUpdater();
 
     ZeloUpdater (const ZeloUpdater&) = delete;
     ZeloUpdater& operator= (const ZeloUpdater&) = delete;
 
     bool isOk() const { return ok; }
+    const std::shared_ptr<MidiDevice>& getDevice() const { return device; }
 
     // The 4-byte answer to get08, little-endian.
     uint32_t readModelReply();

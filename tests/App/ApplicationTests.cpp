@@ -20,6 +20,7 @@
 #include "Data/Zelo.h"
 #include "GUI/Root/Root.h"
 #include "GUI/Work/Focus.h"
+#include "GUI/Work/Settings.h"
 #include "GUI/Work/Work.h"
 #include "HW/Midi/VirtualMidiBackend.h"
 #include "HW/Simulator/SimulatedBoard.h"
@@ -157,6 +158,107 @@ private:
     jack_client_t* client = nullptr;
     jack_port_t* port = nullptr;
 };
+
+// A sound card as the device dialog sees one: an output with a choice of
+// buffer sizes (the JACK device offers only the server's). It never calls
+// back, which the dialog does not need.
+class StandInCard : public juce::AudioIODevice
+{
+public:
+    StandInCard() : juce::AudioIODevice ("Stand-in output", "Stand-in card") {}
+    juce::StringArray getOutputChannelNames() override { return { "Left", "Right" }; }
+    juce::StringArray getInputChannelNames() override { return {}; }
+    juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { 128, 256, 512, 1024 }; }
+    int getDefaultBufferSize() override { return 256; }
+    juce::String open (const juce::BigInteger&, const juce::BigInteger& outputs, double, int bufferSize) override
+    {
+        activeOutputs = outputs;
+        currentBufferSize = bufferSize > 0 ? bufferSize : 256;
+        opened = true;
+        return {};
+    }
+    void close() override { opened = false; }
+    bool isOpen() override { return opened; }
+    void start (juce::AudioIODeviceCallback* callback) override
+    {
+        if (callback != nullptr)
+            callback->audioDeviceAboutToStart (this);
+        startedCallback = callback;
+    }
+    void stop() override
+    {
+        if (auto* callback = std::exchange (startedCallback, nullptr))
+            callback->audioDeviceStopped();
+    }
+    bool isPlaying() override { return startedCallback != nullptr; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return currentBufferSize; }
+    double getCurrentSampleRate() override { return 48000.0; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
+    juce::BigInteger getActiveInputChannels() const override { return {}; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+private:
+    juce::BigInteger activeOutputs;
+    int currentBufferSize = 256;
+    bool opened = false;
+    juce::AudioIODeviceCallback* startedCallback = nullptr;
+};
+
+class StandInCardType : public juce::AudioIODeviceType
+{
+public:
+    StandInCardType() : juce::AudioIODeviceType ("Stand-in card") {}
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool wantInputNames) const override
+    {
+        return wantInputNames ? juce::StringArray() : juce::StringArray ("Stand-in output");
+    }
+    int getDefaultDeviceIndex (bool forInput) const override { return forInput ? -1 : 0; }
+    int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override
+    {
+        return device != nullptr && ! asInput ? 0 : -1;
+    }
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+    juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String&) override
+    {
+        return outputName == "Stand-in output" ? new StandInCard() : nullptr;
+    }
+};
+
+// Clicks the middle of the component through the display server, as a user does.
+bool clickOnScreen (const juce::Component& component)
+{
+    const auto centre = component.getScreenBounds().getCentre();
+    juce::ChildProcess xdotool;
+    if (! xdotool.start (juce::StringArray { "xdotool", "mousemove", "--sync", juce::String (centre.x), juce::String (centre.y),
+                                             "click", "1" }))
+        return false;
+    return xdotool.waitForProcessToFinish (10000) && xdotool.getExitCode() == 0;
+}
+
+juce::DialogWindow* findTopLevelWindow (const juce::String& title)
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            if (window->getName() == title)
+                return window;
+    return nullptr;
+}
+
+template <typename ComponentType>
+void collectChildren (juce::Component& parent, std::vector<ComponentType*>& found)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* wanted = dynamic_cast<ComponentType*> (child))
+            found.push_back (wanted);
+        collectChildren (*child, found);
+    }
+}
 
 class Application : public ::testing::Test
 {
@@ -531,6 +633,67 @@ TEST_F (Application, WithoutTheSimulatedBoardTheKeysDoNothing)
     Zelo::Test::pumpMessagesFor (500);
     EXPECT_FALSE (project->isPlaying());
     EXPECT_FALSE (project->isRecording());
+
+TEST_F (Application, TheAudioSettingsRowOpensTheDeviceDialogWhoseBufferSizeIsStored)
+{
+    start();
+    auto& devices = app->getAudioDeviceManager();
+    devices.addAudioDeviceType (std::make_unique<StandInCardType>());
+    devices.setCurrentAudioDeviceType ("Stand-in card", true);
+    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
+    ASSERT_EQ (devices.getCurrentAudioDevice()->getName(), "Stand-in output");
+
+    // The work page with the settings panel open, as the sidebar's button opens it.
+    auto* project = app->getDataRoot()->getProject().get();
+    ASSERT_TRUE (Zelo::Test::pumpMessagesUntil ([&] { return project->getTrackCount() == 2; }, 15000));
+    auto workspace = app->getDataRoot()->getWorkspace();
+    workspace->toggleHome();
+    workspace->setPane (2);
+    workspace->togglePanel3();
+    auto* work = dynamic_cast<GUI::Work*> (app->getRoot()->getPages().work.get());
+    ASSERT_NE (work, nullptr);
+    auto& row = work->settings->row (GUI::Settings::audioSettingsRow);
+    ASSERT_TRUE (Zelo::Test::pumpMessagesUntil ([&] { return row.isShowing() && ! row.getScreenBounds().isEmpty(); }, 5000));
+    // The board's firmware check shows its outcome over the pages for a while.
+    ASSERT_TRUE (Zelo::Test::pumpMessagesUntil ([&] { return ! app->getRoot()->getBoardUpdate().isVisible(); }, 20000));
+    Zelo::Test::pumpMessagesFor (300);
+    ASSERT_EQ (findTopLevelWindow ("Audio/MIDI Settings"), nullptr);
+
+    ASSERT_TRUE (clickOnScreen (row));
+    juce::DialogWindow* dialog = nullptr;
+    ASSERT_TRUE (Zelo::Test::pumpMessagesUntil ([&] { return (dialog = findTopLevelWindow ("Audio/MIDI Settings")) != nullptr; }, 5000));
+    EXPECT_EQ (app->getAudioSettingsWindow(), dialog);
+    EXPECT_TRUE (dialog->isOnDesktop());
+    EXPECT_TRUE (dialog->isShowing());
+    // The row closes the panel behind the dialog.
+    EXPECT_FALSE (workspace->isPanel3Open());
+
+    // The dialog's buffer size choice.
+    std::vector<juce::ComboBox*> boxes;
+    collectChildren (*dialog, boxes);
+    juce::ComboBox* bufferSizes = nullptr;
+    int id512 = 0;
+    for (auto* box : boxes)
+        for (int i = 0; i < box->getNumItems(); ++i)
+            if (box->getItemText (i).startsWith ("512 samples"))
+            {
+                bufferSizes = box;
+                id512 = box->getItemId (i);
+            }
+    ASSERT_NE (bufferSizes, nullptr);
+    bufferSizes->setSelectedId (id512, juce::sendNotificationSync);
+    ASSERT_TRUE (Zelo::Test::pumpMessagesUntil ([&] { return devices.getCurrentAudioDevice()->getCurrentBufferSizeSamples() == 512; }, 5000));
+
+    // Quitting with the dialog still open stores the choice.
+    quit();
+    auto xml = juce::parseXML (settingsFile());
+    ASSERT_NE (xml, nullptr);
+    auto* audioSetup = xml->getChildByAttribute ("name", "audioSetup");
+    ASSERT_NE (audioSetup, nullptr) << xml->toString();
+    auto* setup = audioSetup->getChildByName ("DEVICESETUP");
+    ASSERT_NE (setup, nullptr) << xml->toString();
+    EXPECT_EQ (setup->getStringAttribute ("deviceType"), "Stand-in card");
+    EXPECT_EQ (setup->getIntAttribute ("audioDeviceBufferSize"), 512) << setup->toString();
 }
 
 } // namespace

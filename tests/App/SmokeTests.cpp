@@ -1,6 +1,7 @@
 // The built ZeloVemo program, started as a user starts it: on a virtual
-// display server of its own (with GLX, with an old OpenGL, without GLX), with
-// the simulated board and a temporary HOME. It must open its window titled
+// display server of its own (with GLX, whose Mesa llvmpipe is a software
+// rasteriser, with ZELO_OPENGL forcing either way, with an old OpenGL,
+// without GLX), with the simulated board and a temporary HOME. It must open its window titled
 // "Zelo Vemo" at 1024 x 768, say which renderer paints, quit cleanly on
 // SIGTERM with its settings written, and leave no process behind.
 
@@ -186,8 +187,11 @@ SmokeCase makeCase (const char* name, juce::StringArray server, std::vector<std:
 
 TEST (ZeloVemoProgram, OpensItsWindowSaysHowItPaintsAndQuitsCleanlyOnSigterm)
 {
+    // The virtual display's GLX is Mesa's llvmpipe, a software rasteriser.
     const SmokeCase cases[] = {
-        makeCase ("with GLX", {}, {}, "OpenGL ok: "),
+        makeCase ("with GLX", {}, {}, "OpenGL is a software rasteriser (llvmpipe"),
+        makeCase ("with GLX and ZELO_OPENGL=on", {}, { { "ZELO_OPENGL", "on" } }, "OpenGL ok: "),
+        makeCase ("with GLX and ZELO_OPENGL=off", {}, { { "ZELO_OPENGL", "off" } }, "OpenGL off: ZELO_OPENGL=off"),
         makeCase ("OpenGL 1.1", {}, { { "MESA_GL_VERSION_OVERRIDE", "1.1" } }, "OpenGL too old: 1.1"),
         makeCase ("without GLX", { "-extension", "GLX" }, {}, "OpenGL too old: no GLX"),
     };

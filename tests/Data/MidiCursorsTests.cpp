@@ -118,6 +118,28 @@ TEST (MidiCursors, AControllerBeforeTheNoteOnIsAppliedWithTheNoteOnsTime)
     EXPECT_NEAR (position.y, 0.6093f - (0.3741f - marginY / 2), 1e-5f);
 }
 
+TEST (MidiCursors, AFingerWaitingForItsNoteOnKeepsOnlyTheLatestOfEachControllerAndBend)
+{
+    auto cursors = layoutOf (Module::VemoKeys);
+    for (int i = 0; i < 100000; ++i)
+    {
+        cursors.processMidiMessage (tagged (5, juce::MidiMessage::controllerEvent (1, 74, i % 128), 1.0));
+        cursors.processMidiMessage (tagged (5, juce::MidiMessage::pitchWheel (1, i % 16384), 1.0));
+    }
+    cursors.processMidiMessage (tagged (5, juce::MidiMessage::controllerEvent (1, 74, 127), 2.0));
+    const auto* waiting = cursors.findFinger (fingerKey (1, 5));
+    ASSERT_NE (waiting, nullptr);
+    EXPECT_EQ (waiting->pending.size(), 2u);
+
+    // The note-on applies the last pressure, as if only it had been sent.
+    cursors.processMidiMessage (tagged (5, juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 3.0));
+    const auto* finger = cursors.findFinger (fingerKey (1, 5));
+    EXPECT_TRUE (finger->pending.empty());
+    const auto position = finger->cursor.getPosition (3.0);
+    EXPECT_NEAR (position.x, pianoKeyX (0), 1e-5f);
+    EXPECT_NEAR (position.y, 0.6093f - (0.3741f - marginY / 2), 1e-5f);
+}
+
 TEST (MidiCursors, TwoFingersOnOneNoteMoveApart)
 {
     auto cursors = layoutOf (Module::VemoKeys);

@@ -474,6 +474,44 @@ TEST_F (ProjectFiles, ExportsAskTheDialogAndADismissedDialogChangesNothing)
     EXPECT_EQ (asked.back().filePattern, "*.wav");
 }
 
+TEST_F (ProjectFiles, AnExportedFileGetsItsExtensionWhenTheTypedNameHasNone)
+{
+    const auto folder = makeTemporaryFolder ("export");
+    struct Case
+    {
+        const char* typed;
+        const char* written;
+    };
+    const Case cases[] = {
+        { "Exported", "Exported.zproj" },
+        { "With.zproj", "With.zproj" },
+        { "Other.json", "Other.json" },
+    };
+    const auto source = writeText ("Song.zproj", document (validTrack));
+    juce::File answer;
+    root->setSaveFileChooser ([&] (const SaveDialogRequest& request) {
+        EXPECT_EQ (request.defaultExtension, request.filePattern.substring (1));
+        return answer;
+    });
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        answer = folder.getChildFile (c.typed);
+        EXPECT_TRUE (root->exportProject (source));
+        EXPECT_EQ (folder.getChildFile (c.written).loadFileAsString(), source.loadFileAsString());
+    }
+    EXPECT_FALSE (folder.getChildFile ("Exported").exists());
+
+    ASSERT_TRUE (load (writeText ("Short.zproj", document (validTrack, R"("bpm": 600.0, "clipDefaultLength": 1, "parts": [])"))));
+    answer = folder.getChildFile ("Mix");
+    std::vector<bool> done;
+    ASSERT_TRUE (root->exportAudio ([&] (bool ok) { done.push_back (ok); }));
+    EXPECT_TRUE (::Zelo::Test::pumpMessagesUntil ([&] { return ! done.empty(); }, 60000));
+    EXPECT_EQ (done, std::vector<bool> { true });
+    EXPECT_GT (folder.getChildFile ("Mix.wav").getSize(), 44);
+    EXPECT_FALSE (folder.getChildFile ("Mix").exists());
+}
+
 TEST_F (ProjectFiles, AnAudioExportBouncesTheSongIntoTheChosenFileAndReportsOnTheMessageThread)
 {
     ASSERT_TRUE (load (writeText ("Song.zproj", document (validTrack, R"("bpm": 600.0, "clipDefaultLength": 1, "parts": [])"))));

@@ -104,6 +104,39 @@ TEST_F (BoardModules, APluggedModuleMakesAnArmedTrackConfiguresItsModuleAndPlays
     EXPECT_GE (activity, 1);
 }
 
+TEST_F (BoardModules, TheBoardsEditPortIsOpenedOnceForItsCheckAndItsUse)
+{
+    const auto count = [] (const std::string& text, const std::string& line) {
+        size_t n = 0;
+        for (auto at = text.find (line); at != std::string::npos; at = text.find (line, at + 1))
+            ++n;
+        return n;
+    };
+    ASSERT_TRUE (board->plugModule (1, module (Module::VemoPads, 2)));
+    CapturedOutput output;
+    scan();
+    ASSERT_EQ (project().getTrackCount(), 1u);
+    const auto start = output.out();
+    EXPECT_EQ (count (start, "Connected to MIDIIN2 (Zelo)\n"), 1u) << start;
+    EXPECT_EQ (count (start, "Disconnecting from"), 0u) << start;
+    EXPECT_EQ (count (start, "Connected to Zelo\n"), 1u) << start;
+    // The link the check ran on carries the module reports.
+    ASSERT_TRUE (board->plugModule (2, module (Module::VemoKeys, 3)));
+    drain();
+    EXPECT_EQ (project().getTrackCount(), 2u);
+
+    // Unplugged and plugged again, the board is checked and opened once more.
+    board->unplug();
+    scan();
+    board->plug();
+    scan();
+    const auto again = output.out();
+    EXPECT_EQ (count (again, "Connected to MIDIIN2 (Zelo)\n"), 2u) << again;
+    EXPECT_EQ (count (again, "Disconnecting from MIDIIN2 (Zelo)\n"), 1u) << again;
+    EXPECT_EQ (project().getTrackCount(), 2u);
+    EXPECT_TRUE (project().getTrack (0)->enabled);
+}
+
 TEST_F (BoardModules, TheSameModulePluggedAgainReEnablesItsTrackAndIsConfiguredAgain)
 {
     ASSERT_TRUE (board->plugModule (2, module (Module::VemoKeys, 1, { 7, 7, 7, 7 })));
@@ -259,6 +292,24 @@ TEST_F (BoardModules, ARescanAsksTheBoardAgainAndChangesNothingForKnownModules)
     EXPECT_EQ (project().getTrackCount(), 1u);
     EXPECT_GE (changes, 1);
     EXPECT_EQ (setCommands (1), 2);
+}
+
+TEST_F (BoardModules, ARescanWhileTheModulesAreStillArrivingAddsEachModuleOnce)
+{
+    // As the kiosk cycle's new project does at start: the board is asked
+    // again before the first reports have made their tracks.
+    ASSERT_TRUE (board->plugModule (1, module (Module::VemoPads, 2)));
+    ASSERT_TRUE (board->plugModule (2, module (Module::VemoKeys, 3)));
+    ASSERT_TRUE (board->plugModule (4, module (Module::Area, 5, { 1, 2, 3 })));
+    nod::scoped_connection rescan = project().boardConnected.connect ([this] { project().refreshModules(); });
+    scan();
+    drain();
+    rescan.disconnect();
+    ASSERT_EQ (project().getTrackCount(), 2u);
+    EXPECT_EQ (project().getTrack (0)->moduleSlot, 1);
+    EXPECT_EQ (project().getTrack (1)->moduleSlot, 2);
+    EXPECT_EQ (added.size(), 2u);
+    EXPECT_EQ (project().effects.size(), 1u);
 }
 
 } // namespace

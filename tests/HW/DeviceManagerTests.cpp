@@ -142,6 +142,52 @@ TEST_F (BoardLifecycle, ReplugAnnouncesTheBoardAgain)
     EXPECT_EQ (scan(), (Events { disconnectedPlay, disconnectedEdit, upToDate, connectedEdit, connectedPlay }));
 }
 
+TEST_F (BoardLifecycle, TheDeviceOfTheCheckIsHandedOnConnectedOnceTheBoardIsReady)
+{
+    int made = 0;
+    manager->setEditDeviceFactory ([&] {
+        ++made;
+        return std::make_shared<MidiDevice>();
+    });
+    const auto key = [this] { return connectedPorts.at (0).key; };
+
+    // Up to date: the check's device is the edit port's, still connected.
+    makeBoard (boardAt (Simulator::modelMainA, { 1, 11, 82 }));
+    EXPECT_EQ (scan(), (Events { upToDate, connectedEdit, connectedPlay }));
+    EXPECT_EQ (made, 1);
+    auto device = manager->takeCheckedEditDevice (key());
+    ASSERT_NE (device, nullptr);
+    EXPECT_TRUE (device->isConnected());
+    std::vector<uint8_t> reply;
+    EXPECT_TRUE (device->requestWithTimeout ("get08", reply, 3000));
+    // Handed on once.
+    EXPECT_EQ (manager->takeCheckedEditDevice (key()), nullptr);
+    device.reset();
+
+    // Not taken before the board goes: let go with the board.
+    board->unplug();
+    EXPECT_EQ (scan(), (Events { disconnectedPlay, disconnectedEdit }));
+    board->plug();
+    EXPECT_EQ (scan(), (Events { upToDate, connectedEdit, connectedPlay }));
+    EXPECT_EQ (made, 2);
+    board->unplug();
+    EXPECT_EQ (scan(), (Events { disconnectedPlay, disconnectedEdit }));
+    EXPECT_EQ (manager->takeCheckedEditDevice (key()), nullptr);
+    board.reset();
+
+    // A board that is not ready hands nothing on; an updated one hands on the
+    // device its new version was verified on.
+    acceptUpdates = true;
+    connectedPorts.clear();
+    makeBoard (boardAt (Simulator::modelMainA, { 1, 11, 80 }));
+    EXPECT_EQ (scan(), (Events { asked ("FW 1.11.80") }));
+    EXPECT_EQ (scan(), Events {});
+    EXPECT_EQ (scan(), (Events { updateSucceeded, connectedEdit, connectedPlay }));
+    device = manager->takeCheckedEditDevice (key());
+    ASSERT_NE (device, nullptr);
+    EXPECT_TRUE (device->isConnected());
+}
+
 TEST_F (BoardLifecycle, AcceptedUpdateGoesThroughTheLoaderAndComesBackVerified)
 {
     struct Case

@@ -1,10 +1,16 @@
 #include "GUI/Home/VideoLink.h"
 
-#include <algorithm>
-#include <memory>
+#include <cerrno>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 #include "ZeLib/Log.h"
+
+extern char** environ;
 
 namespace Zelo::Vemo::GUI
 {
@@ -13,17 +19,33 @@ namespace
 {
 bool startDetached (const juce::StringArray& command)
 {
-    // The opener hands the address to the browser and exits. The framework
-    // never waits for a child it started, so each one is kept until it has
-    // exited and is then collected (asking whether it runs waits for it), or
-    // every opened link would leave a defunct process behind.
-    static std::vector<std::unique_ptr<juce::ChildProcess>> started;
-    started.erase (std::remove_if (started.begin(), started.end(), [] (const auto& child) { return ! child->isRunning(); }),
-                   started.end());
-    auto process = std::make_unique<juce::ChildProcess>();
-    if (! process->start (command, 0))
+    // The opener hands the address to the browser and exits (or, with some
+    // browsers, stays until the browser closes). Whatever it does, its exit
+    // is collected at once by a thread that waits for it alone, so no link
+    // leaves a defunct process behind.
+    std::vector<std::string> arguments;
+    for (const auto& argument : command)
+        arguments.push_back (argument.toStdString());
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back (argument.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    // Its output is not ours to show, as with the framework's child processes.
+    for (const int fd : { 0, 1, 2 })
+        posix_spawn_file_actions_addopen (&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    pid_t pid = -1;
+    const int failed = ::posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    if (failed != 0)
         return false;
-    started.push_back (std::move (process));
+
+    std::thread ([pid] {
+        int status = 0;
+        while (::waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
+    }).detach();
     return true;
 }
 

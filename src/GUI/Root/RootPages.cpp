@@ -9,7 +9,9 @@
 namespace Zelo::Vemo::GUI
 {
 
-RootPages makeApplicationPages (Data::Zelo& dataRoot)
+namespace
+{
+RootPages makePages (Data::Zelo& dataRoot, const ApplicationActions& actions)
 {
     RootPages pages;
     auto home = std::make_shared<HomeView> (dataRoot);
@@ -20,6 +22,7 @@ RootPages makeApplicationPages (Data::Zelo& dataRoot)
     pages.empty = std::make_shared<EmptyView>();
     auto work = std::make_shared<Work> (&dataRoot);
     work->setName ("Work");
+    work->settings->showAudioSettings = actions.showAudioSettings;
     pages.work = work;
     // The sidebar's beat light, the timeline's beat flash and the tracks'
     // meters fall back on the root view's level timer.
@@ -33,6 +36,14 @@ RootPages makeApplicationPages (Data::Zelo& dataRoot)
         }
     };
     return pages;
+}
+} // namespace
+
+RootPages makeApplicationPages (Data::Zelo& dataRoot) { return makePages (dataRoot, {}); }
+
+RootPageFactory applicationPagesWith (ApplicationActions actions)
+{
+    return [actions = std::move (actions)] (Data::Zelo& dataRoot) { return makePages (dataRoot, actions); };
 }
 
 } // namespace Zelo::Vemo::GUI

@@ -32,7 +32,19 @@ struct RootPages
 
 using RootPageFactory = std::function<RootPages (Data::Zelo&)>;
 
-// The application's pages on the data root.
+// What the pages ask of the application shell, which this layer cannot
+// reach: the shell hands its functions down when it makes the root view.
+struct ApplicationActions
+{
+    // Opens the shell's audio device dialog (the settings panel's "Audio
+    // settings" row).
+    std::function<void()> showAudioSettings;
+};
+
+// The application's pages on the data root, without the shell's actions.
 RootPages makeApplicationPages (Data::Zelo& dataRoot);
+
+// A factory of the application's pages wired to the shell's actions.
+RootPageFactory applicationPagesWith (ApplicationActions actions);
 
 } // namespace Zelo::Vemo::GUI

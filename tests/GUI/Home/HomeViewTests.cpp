@@ -479,8 +479,7 @@ TEST (VideoLinks, TheOpenerGetsTheAddressAsOneArgumentWithoutShell)
     EXPECT_TRUE (::Zelo::Test::pumpMessagesUntil ([&] { return record.existsAsFile(); }, 10000));
     juce::Thread::sleep (100);
 
-    // Openers that have exited are collected: links opened one after another
-    // leave at most the last one's defunct process behind.
+    // Every opener that has exited is collected, the last one too.
     const auto defunctChildren = [] {
         int count = 0;
         for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
@@ -497,7 +496,7 @@ TEST (VideoLinks, TheOpenerGetsTheAddressAsOneArgumentWithoutShell)
         EXPECT_TRUE (openWebAddress ("https://example.com/" + juce::String (i)));
         juce::Thread::sleep (200);
     }
-    EXPECT_LE (defunctChildren(), 1);
+    EXPECT_TRUE (::Zelo::Test::pumpMessagesUntil ([&] { return defunctChildren() == 0; }, 5000)) << defunctChildren();
     setenv ("PATH", oldPath.toRawUTF8(), 1);
     EXPECT_EQ (record.loadFileAsString().upToFirstOccurrenceOf ("\n", true, false), "https://example.com/watch?v=1#t\n");
 
