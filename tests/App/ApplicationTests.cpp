@@ -633,6 +633,7 @@ TEST_F (Application, WithoutTheSimulatedBoardTheKeysDoNothing)
     Zelo::Test::pumpMessagesFor (500);
     EXPECT_FALSE (project->isPlaying());
     EXPECT_FALSE (project->isRecording());
+}
 
 TEST_F (Application, TheAudioSettingsRowOpensTheDeviceDialogWhoseBufferSizeIsStored)
 {
