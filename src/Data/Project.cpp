@@ -14,7 +14,10 @@ Project::Project (Zelo* ownerToUse) : Project (ownerToUse, HW::MidiDeviceManager
 
 Project::Project (Zelo* ownerToUse, const HW::MidiDeviceManager::Options& deviceOptions)
     : owner (ownerToUse),
-      transportReports ([this] (const TransportReport& report) { handleTransportReport (report); }),
+      playerReports ({ [this] (int bar, int beat, int sub) { songPositionChanged (bar, beat, sub); },
+                       [this] (bool value) { playingChanged (value); },
+                       [this] (bool value) { handleRecordingReport (value); },
+                       [this] (const ClipReport& report) { handleClipReport (report); } }),
       deviceManager (std::make_unique<HW::MidiDeviceManager> (deviceOptions))
 {
     // A board's firmware check runs on the device the project then uses for

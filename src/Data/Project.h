@@ -10,8 +10,9 @@
 // the boards' module reports and play data, which come on the MIDI input
 // thread. Those only store an atomic flag, call the player's MIDI input, or
 // post to the message thread; every post carries a weak pointer to the
-// project (or, for the transport, goes through the project's own report
-// queue), so a report that arrives after the project is gone does nothing.
+// project (or, for the transport and the clips, goes through the project's
+// own report hand-over), so a report that arrives after the project is gone
+// does nothing.
 //
 // Owned by the data root through a shared pointer (make it with
 // std::make_shared).
@@ -31,7 +32,7 @@
 #include "Data/Effect.h"
 #include "Data/ModuleNames.h"
 #include "Data/SongPart.h"
-#include "Data/TransportReports.h"
+#include "Data/PlayerReports.h"
 #include "Data/Track.h"
 #include "HW/MidiDeviceManager.h"
 #include "HW/PlayDevice.h"
@@ -207,7 +208,8 @@ private:
     // Posts body to the message thread with a weak pointer to this project;
     // when the project is gone by then, goneLine is written instead.
     void post (const char* goneLine, std::function<void (Project&)> body);
-    void handleTransportReport (const TransportReport& report);
+    void handleRecordingReport (bool recording);
+    void handleClipReport (const ClipReport& report);
     void handlePresetLoaded (const std::string& track, bool loaded);
     // The project's own report of a preset that loaded at once, or never
     // will; dropped when the song was cleared before it runs, so that it can
@@ -244,7 +246,7 @@ private:
     Zelo* owner;
     // Filled by the audio thread, drained on the message thread; declared
     // before the player so that it outlives every report the player makes.
-    TransportReports transportReports;
+    PlayerReports playerReports;
     std::unique_ptr<PlayerDelegate> delegate;
     std::unique_ptr<Player::IJucePlayer> player;
     std::unique_ptr<HW::MidiDeviceManager> deviceManager;
@@ -271,8 +273,6 @@ private:
     std::unordered_set<const Track*> missingInstrumentTracks;
     // Counts the clears of the song (see postOwnPresetReport).
     uint64_t songGeneration = 0;
-
-    friend class TransportReports;
 };
 
 // The player's sequence of a track as a clip: its length in beats and one

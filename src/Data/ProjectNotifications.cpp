@@ -6,7 +6,8 @@
 // reports on the audio or bounce thread with the metronome lock held, clip
 // reports on the audio thread or the caller's, preset reports on the message
 // thread, the bounce end on the bounce thread). They store an atomic flag and
-// queue or post; the handlers run on the message thread.
+// hand the report over (transport and clips, without allocating) or post; the
+// handlers run on the message thread.
 
 #include "Data/Project.h"
 
@@ -45,32 +46,18 @@ void Project::PlayerDelegate::bounceDidEnd (bool rendered, const std::string& pa
 
 // ---- what the slots do on the calling thread
 
-void Project::songPositionDidChange (int bar, int beat, int sub)
-{
-    TransportReport report;
-    report.kind = TransportReport::Kind::songPosition;
-    report.bar = bar;
-    report.beat = beat;
-    report.sub = sub;
-    transportReports.push (report);
-}
+void Project::songPositionDidChange (int bar, int beat, int sub) { playerReports.pushSongPosition (bar, beat, sub); }
 
 void Project::songIsPlaying (bool value)
 {
     playing.store (value);
-    TransportReport report;
-    report.kind = TransportReport::Kind::playing;
-    report.value = value;
-    transportReports.push (report);
+    playerReports.pushPlaying (value);
 }
 
 void Project::songIsRecording (bool value)
 {
     recording.store (value);
-    TransportReport report;
-    report.kind = TransportReport::Kind::recording;
-    report.value = value;
-    transportReports.push (report);
+    playerReports.pushRecording (value);
 }
 
 void Project::playOnlyDidChange (bool value)
@@ -80,15 +67,11 @@ void Project::playOnlyDidChange (bool value)
     playOnlyChanged (value);
 }
 
-void Project::trackClipCountDidChange (const std::string& track, bool hasClip)
+void Project::trackClipCountDidChange (const std::string& track, bool)
 {
-    post ("Project::trackClipCountDidChange: Couldn't lock ptr", [track, hasClip] (Project& project) {
-        const auto index = project.findTrackIndex (track);
-        if (index < 0)
-            return;
-        project.refreshTrackClips (static_cast<size_t> (index));
-        project.trackClipCountChanged (static_cast<int> (index), hasClip ? 1 : 0);
-    });
+    // Whether the clip is there is read from the player when the report is
+    // handled: the newest state, whatever came in between.
+    playerReports.pushClipCountChange (track);
 }
 
 void Project::trackPresetLoadDidComplete (const std::string& track, bool loaded)
@@ -99,14 +82,7 @@ void Project::trackPresetLoadDidComplete (const std::string& track, bool loaded)
 
 void Project::trackClipDidChange (const std::string& track, bool hasNotes)
 {
-    post (nullptr, [track, hasNotes] (Project& project) {
-        const auto index = project.findTrackIndex (track);
-        if (index < 0)
-            return;
-        project.refreshTrackClips (static_cast<size_t> (index));
-        if (hasNotes)
-            project.trackClipChanged (static_cast<int> (index));
-    });
+    playerReports.pushClipChange (track, hasNotes);
 }
 
 void Project::bounceDidEnd (bool rendered, const std::string& path)
@@ -117,22 +93,31 @@ void Project::bounceDidEnd (bool rendered, const std::string& path)
 
 // ---- handlers on the message thread
 
-void Project::handleTransportReport (const TransportReport& report)
+void Project::handleRecordingReport (bool value)
 {
-    switch (report.kind)
+    if (value)
+        for (auto& track : tracks)
+            track->clearPreviousClip();
+    recordingChanged (value);
+}
+
+void Project::handleClipReport (const ClipReport& report)
+{
+    for (size_t index = 0; index < tracks.size(); ++index)
     {
-        case TransportReport::Kind::songPosition:
-            songPositionChanged (report.bar, report.beat, report.sub);
-            break;
-        case TransportReport::Kind::playing:
-            playingChanged (report.value);
-            break;
-        case TransportReport::Kind::recording:
-            if (report.value)
-                for (auto& track : tracks)
-                    track->clearPreviousClip();
-            recordingChanged (report.value);
-            break;
+        if (! report.isFor (tracks[index]->name))
+            continue;
+        refreshTrackClips (index);
+        if (report.countChanged)
+        {
+            double length = 0.0;
+            bool empty = true;
+            float position = 0.0f;
+            getTrackSequenceState (index, length, empty, position);
+            trackClipCountChanged (static_cast<int> (index), empty ? 0 : 1);
+        }
+        if (report.changed && report.hasNotes)
+            trackClipChanged (static_cast<int> (index));
     }
 }
 

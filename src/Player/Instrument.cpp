@@ -57,8 +57,15 @@ Instrument::~Instrument()
     removeNodes();
 }
 
+void Instrument::stopReports()
+{
+    if (auto* filter = getMidiFilter())
+        filter->detachDelegate();
+}
+
 void Instrument::removeNodes()
 {
+    stopReports();
     const GraphEdits::Batch batch (*edits);
     removeInstrumentNode();
     removeEffectNodes();

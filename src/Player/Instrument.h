@@ -76,8 +76,15 @@ public:
     bool createNodes (Metronome* metronome, std::shared_ptr<MidiBroadcaster> broadcaster);
 
     // Takes every node of the chain out of the graph (the Instrument is about
-    // to go): a caller that removes many chains does so in one batch.
+    // to go): a caller that removes many chains does so in one batch. Stops
+    // the filter's reports first.
     void removeNodes();
+
+    // Ends the filter's reports to this Instrument. The graph's block in
+    // flight may still run the removed filter, which then reports to nobody;
+    // called before the Instrument leaves the player's table, so that no
+    // report can come for a track the table no longer names.
+    void stopReports();
 
     // Status 1: the chain is complete and connected; 0: a plug-in is still to
     // arrive; 2: nothing can arrive (no instrument type this system knows).

@@ -234,6 +234,11 @@ void JucePlayer::connectTrackToMaster (Instrument& instrument)
 void JucePlayer::clearTracks()
 {
     endAddingTracks();  // a chain must leave the render sequence before it is freed
+    // Quiet every chain before the names go, so that no block reports for a
+    // track the table no longer holds.
+    for (auto& entry : tracks)
+        entry.second->stopReports();
+
     std::map<std::string, std::unique_ptr<Instrument>> gone;
     {
         const std::lock_guard<std::mutex> guard (routeLock);
@@ -316,15 +321,20 @@ bool JucePlayer::createTrack (const std::string& track, const std::string& port,
 bool JucePlayer::removeTrack (const std::string& track)
 {
     endAddingTracks();  // a chain must leave the render sequence before it is freed
+    const auto found = tracks.find (track);
+    if (found == tracks.end())
+    {
+        ZeLib::logLine ("Couldn't find instrument track");
+        return false;
+    }
+    // The chain's filter may be inside the block in flight, and the graph
+    // keeps running it until that block ends: it must report to nobody
+    // before the Instrument and its name go.
+    found->second->stopReports();
+
     std::unique_ptr<Instrument> gone;
     {
         const std::lock_guard<std::mutex> guard (routeLock);
-        const auto found = tracks.find (track);
-        if (found == tracks.end())
-        {
-            ZeLib::logLine ("Couldn't find instrument track");
-            return false;
-        }
         gone = std::move (found->second);
         tracks.erase (found);
     }
@@ -622,7 +632,8 @@ void forwardByName (const std::shared_ptr<const std::vector<std::pair<const Inst
             return;
         }
     }
-    ZeLib::logErrorLine ("Couldn't get track name from instrument");
+    // Audio thread: never a blocking write here.
+    ZeLib::logRealtime ("ERROR: Couldn't get track name from instrument");
 }
 } // namespace
 

@@ -15,6 +15,10 @@
 // - The instrument reports that the audio thread forwards find their track
 //   name in a snapshot of (instrument, name) pairs that the message thread
 //   swaps in whole after each change of the table.
+// - A removed chain's nodes stay alive in the graph's block in flight (the
+//   graph switches to its rebuilt sequence only at its next block), but the
+//   Instrument goes at once: removal first detaches the filter from it under
+//   the filter lock, so that block reports to nobody.
 // - The bounce thread drives the graph without graphMutex while the bouncing
 //   flag keeps render away from it.
 // - Everything else runs on the message thread.

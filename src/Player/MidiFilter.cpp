@@ -103,6 +103,12 @@ void MidiFilter::setSettings (const Settings& newSettings)
     settings = newSettings;
 }
 
+void MidiFilter::detachDelegate()
+{
+    const std::lock_guard<std::mutex> guard (filterLock);
+    delegate = nullptr;
+}
+
 void MidiFilter::setTrackName (const std::string& name)
 {
     const std::lock_guard<std::mutex> guard (filterLock);

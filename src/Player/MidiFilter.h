@@ -91,6 +91,13 @@ public:
     Settings getSettings() const;
     void setSettings (const Settings& settings);
 
+    // Stops every report to the delegate before the delegate goes. The graph
+    // can still run this filter in the block in flight after its node is
+    // removed; that block reports to nobody. Waits for a block that is in the
+    // filter now (the filter lock), so once this returns no report can reach
+    // the delegate any more.
+    void detachDelegate();
+
     void setTrackName (const std::string& name);
     std::string getTrackName() const;
 
@@ -241,7 +248,7 @@ private:
 
     Metronome* const metronome;
     const std::shared_ptr<MidiBroadcaster> broadcaster;
-    IMidiFilterDelegate* const delegate;
+    IMidiFilterDelegate* delegate;  // under the filter lock; null once detached
 
     Settings settings;
     juce::MidiMessageCollector collector;

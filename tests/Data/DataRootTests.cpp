@@ -326,7 +326,8 @@ TEST (DataRootTeardown, AReportPostedBeforeTheProjectWentWritesItsLineAndDoesNot
     }
     drain();
     const auto text = output.out();
-    EXPECT_NE (text.find ("Project::trackClipCountDidChange: Couldn't lock ptr"), std::string::npos);
+    // A clip report waits in the project's own hand-over, which goes with it.
+    EXPECT_EQ (text.find ("trackClipCountDidChange"), std::string::npos);
     EXPECT_NE (text.find ("Project::trackPresetLoadDidComplete: Couldn't lock ptr"), std::string::npos);
     EXPECT_NE (text.find ("Project::bounceDidEnd: Couldn't lock ptr"), std::string::npos);
 }

@@ -160,7 +160,7 @@ TEST_F (ProjectOperations, ThePlayingFlagFollowsThePlayersReportAndItsSignalCome
     EXPECT_EQ (reported, (std::vector<bool> { true, false, true, false }));
 }
 
-TEST_F (ProjectOperations, SongPositionsArriveOnTheMessageThreadInOrder)
+TEST_F (ProjectOperations, SongPositionsArriveOnTheMessageThreadInOrderAndTheLatestOneLast)
 {
     project().setBpm (600.0f);
     std::vector<std::tuple<int, int, int>> positions;
@@ -170,9 +170,47 @@ TEST_F (ProjectOperations, SongPositionsArriveOnTheMessageThreadInOrder)
     renderBlocks (*root->getPlayProcessing(), 100);
     EXPECT_TRUE (positions.empty()); // nothing runs on the audio thread
     drain();
-    ASSERT_GT (positions.size(), 4u);
+    // The positions a stalled message thread missed are not queued: it gets the newest.
+    ASSERT_EQ (positions.size(), 1u);
+
+    for (int round = 0; round < 20; ++round)
+    {
+        renderBlocks (*root->getPlayProcessing(), 3);
+        drain();
+    }
+    ASSERT_GT (positions.size(), 10u);
     for (size_t i = 1; i < positions.size(); ++i)
         EXPECT_LT (positions[i - 1], positions[i]) << i;
+}
+
+TEST_F (ProjectOperations, ATakeStartedBehindThousandsOfReportsStillDropsThePreviousClips)
+{
+    // The audio thread reports while the message thread is held up (a module
+    // read waiting on a silent board): nothing that matters may be lost.
+    struct Case
+    {
+        std::vector<bool> takes;
+        std::vector<bool> delivered;
+    };
+    for (const auto& c : { Case { { true }, { true } }, Case { { true, false }, { true, false } } })
+    {
+        auto track = addTrack (Module::VemoKeys, "Synth Pluck");
+        drain();
+        track->previousClip = std::make_shared<Clip> (8);
+        std::vector<bool> recordingReports;
+        nod::scoped_connection a = project().recordingChanged.connect ([&] (bool on) { recordingReports.push_back (on); });
+
+        for (int i = 0; i < 5000; ++i)
+            project().songPositionDidChange (i / 16 + 1, i / 4 % 4 + 1, i % 4 + 1);
+        for (bool on : c.takes)
+            project().songIsRecording (on);
+        drain();
+
+        EXPECT_EQ (recordingReports, c.delivered);
+        EXPECT_EQ (track->previousClip, nullptr);
+        project().clear();
+        drain();
+    }
 }
 
 TEST_F (ProjectOperations, ARecordingTakenFromLiveInputBecomesTheTracksClipAndCanBeUndoneAndErased)

@@ -10,6 +10,7 @@
 
 #include "HW/Simulator/SimulatedBoard.h"
 #include "ProjectTestSupport.h"
+#include "ZeLib/Log.h"
 
 namespace
 {
@@ -118,6 +119,67 @@ TEST (ProjectThreads, ModulesComeAndGoAndTheBoardPlaysWhileTheAudioThreadRenders
     EXPECT_EQ (audio.peak(), 0.0f);
     audio.stop();
     ::Zelo::Test::drainMessages (4);
+}
+
+TEST (ProjectThreads, TracksErasedAndTheSongClearedWhileItRecordsLiveNotes)
+{
+    // What the views do while a song records: a track erased, the song
+    // cleared or made new, with the audio thread rendering every track's
+    // chain and the play port's notes arriving on their own thread.
+    CapturedOutput output;
+    ::Zelo::Test::ScopedVirtualBackend backend;
+    auto root = std::make_shared<DataRoot> (scansOnDemand());
+    root->initPlayer();
+    auto& project = *root->getProject();
+    project.getPlayer()->prepare ({ testSampleRate, testBlockSize });
+    auto addTrack = [&] {
+        project.addTrack (-1, project.makeUniqueTrackName (Module::VemoKeys), nullptr, {}, "Synth Pluck", {}, {},
+                          Module::VemoKeys, ModuleColor {}, nullptr, {}, -1, 1.0f);
+    };
+    for (int i = 0; i < 4; ++i)
+        addTrack();
+    ::Zelo::Test::drainMessages (4);
+
+    AudioThread audio (*root->getPlayProcessing());
+    std::atomic<bool> done { false };
+    std::thread input ([&] {
+        for (int i = 0; ! done.load(); ++i)
+        {
+            const uint8_t bytes[] = { (uint8_t) (i % 2 == 0 ? 0x90 : 0x80), (uint8_t) (48 + i % 24), 100 };
+            project.onPlayDeviceData ("Zelo", bytes, sizeof (bytes));
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    });
+
+    project.togglePlay();
+    project.toggleRecord();
+    for (int round = 0; round < 40; ++round)
+    {
+        addTrack();
+        pumpMessagesUntil ([] { return false; }, 1 + round % 4);
+        project.eraseTrack (round % project.getTrackCount());
+        if (round % 10 == 9)
+        {
+            if (round == 19)
+                root->newProject();
+            else
+                project.clear();
+            for (int i = 0; i < 4; ++i)
+                addTrack();
+            if (! project.isRecording())
+                project.toggleRecord();
+        }
+        pumpMessagesUntil ([] { return false; }, 1 + round % 3);
+    }
+    done.store (true);
+    input.join();
+    audio.stop();
+    ::Zelo::Test::drainMessages (6);
+    Zelo::ZeLib::flushRealtimeLog();
+
+    EXPECT_GT (project.getTrackCount(), 0u);
+    EXPECT_EQ (output.out().find ("Couldn't get track name"), std::string::npos);
+    EXPECT_EQ (output.err().find ("Couldn't get track name"), std::string::npos);
 }
 
 } // namespace
