@@ -29,6 +29,7 @@ RootPages makeApplicationPages (Data::Zelo& dataRoot)
         if (auto w = weakWork.lock())
         {
             w->timeline->decayBeat();
+            w->timeline->repaintMovingParts();
             w->tracksPie->updateLevels();
         }
     };
