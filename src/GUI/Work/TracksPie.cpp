@@ -137,6 +137,12 @@ void TrackPieItem::updateLevel()
     repaint (getSlicePath().getBounds().expanded (outlineThickness + 2.0f).getSmallestIntegerContainer());
 }
 
+juce::AffineTransform TrackPieItem::levelTransform (double levelScale) const
+{
+    const auto box = getSlicePath().getBounds();
+    return juce::AffineTransform::scale ((float) levelScale, (float) levelScale, box.getCentreX(), box.getCentreY());
+}
+
 bool TrackPieItem::hitTest (int x, int y) { return track() != nullptr && PieItem::hitTest (x, y); }
 
 void TrackPieItem::mouseDown (const juce::MouseEvent&)
@@ -198,8 +204,19 @@ void TrackPieItem::paint (juce::Graphics& g)
 {
     if (track() == nullptr)
         return;
-    const auto box = getSlicePath().getBounds();
-    g.addTransform (juce::AffineTransform::scale ((float) scale, (float) scale, box.getCentreX(), box.getCentreY()));
+    const auto transform = levelTransform (scale);
+    // The pie's entries all cover the whole pie: an entry whose slice lies
+    // outside what is repainted draws nothing, and one that draws builds its
+    // paths' edge tables over its own slice only, not over all that is
+    // repainted.
+    const auto area = getSlicePath()
+                          .getBoundsTransformed (transform)
+                          .expanded (outlineThickness + 2.0f)
+                          .getSmallestIntegerContainer();
+    if (! g.clipRegionIntersects (area))
+        return;
+    g.reduceClipRegion (area);
+    g.addTransform (transform);
     PieItem::paint (g);
 }
 
