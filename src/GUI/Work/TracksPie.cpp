@@ -128,8 +128,14 @@ void TrackPieItem::updateLevel()
     scale = s;
     // A change the eye cannot see (the slice's edge moving by less than half a
     // pixel since it was last drawn) waits for the next one; a return to full
-    // size is always drawn.
-    const double moved = std::abs (s - paintedScale) * (double) getOuterRadius();
+    // size is always drawn. The slice scales about its box's centre, so no
+    // point of its edge moves further than the scale's change times the
+    // edge's farthest distance from that centre.
+    const auto centre = getSlicePath().getBounds().getCentre();
+    double reach = 0.0;
+    for (juce::PathFlatteningIterator it (getSlicePath()); it.next();)
+        reach = std::max (reach, (double) centre.getDistanceFrom ({ it.x2, it.y2 }));
+    const double moved = std::abs (s - paintedScale) * reach;
     if (moved < 0.5 && ! (s == 1.0 && paintedScale != 1.0))
         return;
     paintedScale = s;
