@@ -1,9 +1,10 @@
 // The message thread's load while the work page shows four tracks and the
 // transport plays: an audio thread renders the player at real-time pace (256
 // samples at 48 kHz), the page follows the player's reports, and a 30 ms
-// timer plays the root view's part (the beat flash's decay and the tracks'
-// levels). Prints the message thread's CPU time over 10 s as a share of one
-// core. Run under a display server:
+// timer plays the root view's part (the beat flash's decay with the
+// timeline's moving parts, and the tracks' levels). Prints the message
+// thread's CPU time over 10 s as a share of one core. Run under a display
+// server:
 //   xvfb-run -a -s "-screen 0 1024x768x24" build/bench/GUI/zelo_bench_gui_work_idle [seconds]
 // With NO_TIMELINE=1 or NO_LEVELS=1 in the environment the timer leaves out
 // the timeline's repaint or the tracks' levels, to see what each costs.
@@ -109,7 +110,10 @@ private:
     void timerCallback() override
     {
         if (std::getenv ("NO_TIMELINE") == nullptr)
-            page->timeline->repaint();
+        {
+            page->timeline->decayBeat();
+            page->timeline->repaintMovingParts();
+        }
         if (std::getenv ("NO_LEVELS") == nullptr)
             page->tracksPie->updateLevels();
     }

@@ -243,6 +243,127 @@ TEST_F (Timeline, TheBeatFlashSurvivesOnePaintThenFadesByATenthEachStep)
     EXPECT_EQ (timeline().getLitBeat (0.5), -1);
 }
 
+// Painting shows the view's state and leaves it alone: painted again (as any
+// overlapping repaint does), the flash is as bright as the first time.
+TEST_F (Timeline, PaintingTwiceDrawsTheSameFlash)
+{
+    addModuleTrack (Data::Module::VemoPads, 1);
+    page->resized();
+    timeline().lightBeat (1, 2);
+    const auto first = paintView (timeline());
+    const auto second = paintView (timeline());
+    const auto third = paintView (timeline());
+    EXPECT_EQ (timeline().getBeatLevel(), 1.0f);
+    const auto rows = timeline().getRowsArea();
+    const float x = (float) (int) (rows.getX() + rows.getWidth() / 16.0) + 0.5f, y = (float) rows.getCentreY();
+    EXPECT_EQ (second.at (x, y), first.at (x, y));
+    EXPECT_EQ (third.at (x, y), first.at (x, y));
+}
+
+// Records the areas the view asks to repaint (a cached image is told of every
+// repaint of its component).
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        everything = true;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return true;
+    }
+    void releaseResources() override {}
+    void clear()
+    {
+        areas.clear();
+        everything = false;
+    }
+    juce::RectangleList<int> areas;
+    bool everything = false;
+};
+
+// While the song plays, the level timer's step repaints the play head's old
+// and new column and the stretch the rows' play position crossed, not the
+// whole view; a stop or a new loop region repaints what they change.
+TEST_F (Timeline, AStepRepaintsWhatMovedAndAStopOrALoopEditWhatTheyChange)
+{
+    addModuleTrack (Data::Module::VemoPads, 1);
+    addModuleTrack (Data::Module::VemoKeys, 2);
+    addModuleTrack (Data::Module::VemoKeys, 3);
+    page->resized();
+    float position = 0.25f;
+    bool playing = true;
+    timeline().getTrackSequenceState = [&] (size_t, double& length, bool& empty, float& p) {
+        length = 16.0;
+        empty = false;
+        p = position;
+        return true;
+    };
+    timeline().isPlaying = [&] { return playing; };
+    timeline().update();
+    auto* recorder = new RepaintRecorder();
+    timeline().setCachedComponentImage (recorder); // the view owns it
+    const auto rows = timeline().getRowsArea();
+    auto headX = [&] { return (int) (rows.getX() + position * rows.getWidth()); };
+    auto repaintedArea = [&] {
+        double pixels = 0.0;
+        for (const auto& r : recorder->areas)
+            pixels += (double) r.getWidth() * r.getHeight();
+        return pixels;
+    };
+    const double whole = (double) timeline().getWidth() * timeline().getHeight();
+
+    recorder->clear();
+    timeline().repaintMovingParts();
+    EXPECT_TRUE (recorder->areas.isEmpty() && ! recorder->everything) << "nothing moved, yet something repainted";
+
+    const int from = headX();
+    position = 0.27f;
+    recorder->clear();
+    timeline().decayBeat();
+    timeline().repaintMovingParts();
+    const int to = headX();
+    EXPECT_FALSE (recorder->everything);
+    for (int x : { from, to })
+        EXPECT_TRUE (recorder->areas.containsRectangle ({ x - 5, rows.getY(), 10, rows.getHeight() })) << x;
+    EXPECT_LT (repaintedArea(), 0.2 * whole);
+
+    // The loop came round: the rows' whole stretch repaints.
+    position = 0.01f;
+    recorder->clear();
+    timeline().repaintMovingParts();
+    EXPECT_TRUE (recorder->areas.containsRectangle ({ rows.getX(), rows.getY(), rows.getWidth(), rows.getHeight() }));
+
+    // Stopped: the whole view.
+    playing = false;
+    recorder->clear();
+    timeline().repaintMovingParts();
+    EXPECT_TRUE (recorder->everything || recorder->areas.containsRectangle (timeline().getLocalBounds()));
+
+    // A beat lit: its line.
+    recorder->clear();
+    timeline().lightBeat (1, 3);
+    const int lit = (int) (rows.getX() + 2 * rows.getWidth() / 16.0);
+    EXPECT_TRUE (recorder->areas.containsRectangle ({ lit, rows.getY(), 1, rows.getHeight() }));
+    EXPECT_LT (repaintedArea(), 0.05 * whole);
+
+    // A loop region set by a click: its band, and the step after it finds
+    // nothing more to repaint.
+    recorder->clear();
+    press ((int) (rows.getX() + rows.getWidth() * 0.6f), (int) (rows.getX() + rows.getWidth() * 0.6f));
+    uint32_t start = 0, bars = 0;
+    project().getLoopRegion (start, bars);
+    ASSERT_EQ (bars, 1u);
+    EXPECT_TRUE (recorder->areas.containsRectangle (rows));
+    recorder->clear();
+    timeline().repaintMovingParts();
+    EXPECT_TRUE (recorder->areas.isEmpty() && ! recorder->everything);
+    timeline().setCachedComponentImage (nullptr);
+}
+
 TEST_F (Timeline, TheLitLineMovesWithTheBeatAndTheRowsFollowTheirTracksColour)
 {
     auto track = addModuleTrack (Data::Module::VemoPads, 1);

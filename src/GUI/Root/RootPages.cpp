@@ -32,6 +32,7 @@ RootPages makePages (Data::Zelo& dataRoot, const ApplicationActions& actions)
         if (auto w = weakWork.lock())
         {
             w->timeline->decayBeat();
+            w->timeline->repaintMovingParts();
             w->tracksPie->updateLevels();
         }
     };

@@ -16,8 +16,6 @@ namespace Zelo::Vemo::GUI
 
 namespace
 {
-constexpr int rowsX = 14;
-constexpr int rowsY = 35;
 // Beat lines beyond this many are not drawn: a sequence length the model got
 // wrong must not hang the message thread.
 constexpr double mostBeats = 65536.0;
@@ -96,8 +94,19 @@ TimelineView::TimelineView (Data::Zelo* rootToUse)
     beatGradient = verticalGradient (juce::Colour (0xff3f3f3f), { { 0.5, juce::Colour (0xff969696) } });
     if (root != nullptr)
     {
-        tracksConnection = root->getProject()->tracksChanged.connect ([this] { update(); });
+        auto& project = *root->getProject();
+        tracksConnection = project.tracksChanged.connect ([this] { update(); });
         workspaceConnection = root->getWorkspace()->changed.connect ([this] { update(); });
+        // A recording erased, undone or replaced changes the rows' notes; a
+        // start or stop shows or hides the play head and the recording tint.
+        clipCountConnection = project.trackClipCountChanged.connect ([this] (int, int) { update(); });
+        clipConnection = project.trackClipChanged.connect ([this] (int) { update(); });
+        auto transportChanged = [this] (bool) {
+            repaint();
+            rememberFrame();
+        };
+        playingConnection = project.playingChanged.connect (transportChanged);
+        recordingConnection = project.recordingChanged.connect (transportChanged);
     }
     refreshBeatLines();
     setOpaque (true);
@@ -267,6 +276,7 @@ void TimelineView::update()
         playedLayers.emplace_back();
     });
     repaint();
+    rememberFrame();
 }
 
 void TimelineView::showTrack (int index)
@@ -294,6 +304,7 @@ void TimelineView::lightBeat (int bar, int beat)
         beatLevel = 1.0f;
         refreshBeatLines();
     }
+    repaintLitLine();
 }
 
 void TimelineView::decayBeat()
@@ -308,6 +319,7 @@ void TimelineView::decayBeat()
     {
         beatLevel = level;
         refreshBeatLines();
+        repaintLitLine();
     }
 }
 
@@ -359,6 +371,8 @@ void TimelineView::resized()
     beatLine = makeGradientColumn (0.5f, rows.getHeight(), beatGradient);
     litBarLine = makeGradientColumn (1.0f, rows.getHeight(), litBarGradient);
     litBeatLine = makeGradientColumn (0.5f, rows.getHeight(), litBeatGradient);
+    // A new size repaints the whole view.
+    rememberFrame();
 }
 
 float TimelineView::barX (double bars, double length, juce::Rectangle<int> rows) const
@@ -373,7 +387,8 @@ void TimelineView::paint (juce::Graphics& g)
         g.fillAll (juce::Colour (0xff000000));
         return;
     }
-    decayBeat();
+    // The flash falls back on the level timer only: a paint that changed it
+    // would draw a level that the parts of the view it leaves alone do not show.
     const auto states = collectSequenceStates();
     const double length = timelineLengthOf (states);
     const auto rows = getRowsArea();
@@ -382,11 +397,15 @@ void TimelineView::paint (juce::Graphics& g)
     const float rowWidth = (float) (getWidth() - 2 * rowsX);
     drawBaseLayer (g, length, rows);
 
+    // A row whose markers and glows lie wholly outside what is repainted is
+    // not drawn at all (the play head's column is most frames' whole area).
+    const auto clip = g.getClipBounds().toFloat();
+    const float glowReach = (float) noteGlow.getWidth() / 4.0f + 2.0f;
     if (rowWidth > 0.0f)
         forEachRow ([&] (Data::Track& track, size_t, size_t row) {
-            if (row < states.size())
-                drawRow (g, track, row, { (float) rowsX, top + rowHeight * (float) row, rowWidth, rowHeight }, states[row],
-                         length);
+            const juce::Rectangle<float> r ((float) rowsX, top + rowHeight * (float) row, rowWidth, rowHeight);
+            if (row < states.size() && r.expanded (glowReach + 4.0f).intersects (clip))
+                drawRow (g, track, row, r, states[row], length);
         });
 
     drawPlayHead (g, states, length, rows);
@@ -712,12 +731,18 @@ void TimelineView::mouseDown (const juce::MouseEvent& e)
         return;
     dragBar = dragStartBar = barAt (e.x);
     dragging = true;
+    repaint (loopBand());
 }
 
 void TimelineView::mouseDrag (const juce::MouseEvent& e)
 {
-    if (getParts && getParts().empty())
-        dragBar = barAt (e.x);
+    if (! getParts || ! getParts().empty())
+        return;
+    const uint32_t bar = barAt (e.x);
+    if (bar == dragBar)
+        return;
+    dragBar = bar;
+    repaint (loopBand());
 }
 
 void TimelineView::mouseUp (const juce::MouseEvent& e)
@@ -738,6 +763,7 @@ void TimelineView::mouseUp (const juce::MouseEvent& e)
         if (lo == hi && bars != 0 && start <= lo && lo < start + bars)
             newStart = newLength = 0;
         setLoopRegion (newStart, newLength);
+        loopDidChange();
         return;
     }
     uint32_t first = 0;
@@ -750,6 +776,7 @@ void TimelineView::mouseUp (const juce::MouseEvent& e)
                 setLoopRegion (0, 0);
             else
                 setLoopRegion (first, count);
+            loopDidChange();
             return;
         }
         first += count;

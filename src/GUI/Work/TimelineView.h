@@ -11,6 +11,12 @@
 // background and the four line columns per layout, the three markers of each
 // row per update, the two lit lines per change of the flash level.
 //
+// The picture follows the model without a full repaint per frame: the beat
+// flash repaints its old and new line, the level timer's step repaints the play
+// head's old and new column and the stretch of each row its play position
+// crossed, and the whole view repaints only when something else it shows
+// changed (transport, loop region, parts, the rows and their clips).
+//
 // Every size paints and hit-tests: a width below the rows' margins, a timeline
 // shorter than one beat or lengths that are not finite never divide by zero.
 //
@@ -59,6 +65,9 @@ public:
     // Bar and beat counted from 1.
     void lightBeat (int bar, int beat);
     void decayBeat();
+    // The level timer's step after decayBeat: repaints what moved since the
+    // last step, or the whole view when anything else it shows changed.
+    void repaintMovingParts();
 
     static float getPreferredHeight (size_t rows);
 
@@ -85,6 +94,10 @@ public:
     void resized() override;
 
 private:
+    // The rows area's top-left corner; bar numbers and part names lie above.
+    static constexpr int rowsX = 14;
+    static constexpr int rowsY = 35;
+
     struct SequenceState
     {
         double length = 0.0;
@@ -134,6 +147,50 @@ private:
     void drawParts (juce::Graphics& g, const std::vector<Data::Part>& parts, double length, juce::Rectangle<int> rows);
     float barX (double bars, double length, juce::Rectangle<int> rows) const;
 
+    // What a frame shows that moves while the song plays: the play head's x
+    // (when drawn) and each row's play-head offset, in points.
+    struct MovingParts
+    {
+        bool headShown = false;
+        float headX = 0.0f;
+        std::vector<float> rowOffsets;
+    };
+    // Everything else a frame shows that the model can change without a
+    // signal the view follows; a change repaints the whole view.
+    struct StillParts
+    {
+        struct Row
+        {
+            double length = 0.0;
+            bool empty = true, armed = false, locked = false, ghosts = false;
+            uint32_t colour = 0;
+            const void* clip = nullptr;
+            const void* quantizedClip = nullptr;
+            size_t clipEvents = 0, quantizedEvents = 0;
+            bool operator== (const Row& other) const;
+        };
+        bool playing = false, recording = false;
+        uint32_t loopStart = 0, loopBars = 0;
+        std::vector<std::pair<std::string, int32_t>> parts;
+        std::vector<Row> rows;
+        bool operator== (const StillParts& other) const;
+    };
+    MovingParts collectMovingParts (const std::vector<SequenceState>& states, double length) const;
+    StillParts collectStillParts (const std::vector<SequenceState>& states) const;
+    // Where the lit line is drawn (empty when none is).
+    juce::Rectangle<int> litLineArea() const;
+    // The rows area with the outlines on its edges, or with parts the parts'
+    // boxes and names above it.
+    juce::Rectangle<int> loopBand() const;
+    void repaintLitLine();
+    // The loop region the mouse set: its band repaints (the play head, the
+    // rows' markers and the lit line lie inside it), and the next step starts
+    // from what it shows.
+    void loopDidChange();
+    // Remembers what the whole view shows now, so the next step repaints only
+    // what moves from here.
+    void rememberFrame();
+
     Data::Zelo* root;
     juce::Image noteGlow, headMarker;
     std::vector<juce::Image> playedMarkers, noteMarkers, ghostMarkers;
@@ -157,7 +214,11 @@ private:
     std::string shownTrackName, linkedTrackName;
     bool dragging = false;
     uint32_t dragStartBar = 0, dragBar = 0;
+    juce::Rectangle<int> shownLitLine;
+    MovingParts shownMoving;
+    StillParts shownStill;
     nod::scoped_connection tracksConnection, workspaceConnection;
+    nod::scoped_connection clipCountConnection, clipConnection, playingConnection, recordingConnection;
 };
 
 // The pictures the timeline draws its played notes and its play head with.

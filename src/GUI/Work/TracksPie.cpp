@@ -128,13 +128,25 @@ void TrackPieItem::updateLevel()
     scale = s;
     // A change the eye cannot see (the slice's edge moving by less than half a
     // pixel since it was last drawn) waits for the next one; a return to full
-    // size is always drawn.
-    const double moved = std::abs (s - paintedScale) * (double) getOuterRadius();
+    // size is always drawn. The slice scales about its box's centre, so no
+    // point of its edge moves further than the scale's change times the
+    // edge's farthest distance from that centre.
+    const auto centre = getSlicePath().getBounds().getCentre();
+    double reach = 0.0;
+    for (juce::PathFlatteningIterator it (getSlicePath()); it.next();)
+        reach = std::max (reach, (double) centre.getDistanceFrom ({ it.x2, it.y2 }));
+    const double moved = std::abs (s - paintedScale) * reach;
     if (moved < 0.5 && ! (s == 1.0 && paintedScale != 1.0))
         return;
     paintedScale = s;
     // Only the slice changes size: the rest of the pie stays as it was.
     repaint (getSlicePath().getBounds().expanded (outlineThickness + 2.0f).getSmallestIntegerContainer());
+}
+
+juce::AffineTransform TrackPieItem::levelTransform (double levelScale) const
+{
+    const auto box = getSlicePath().getBounds();
+    return juce::AffineTransform::scale ((float) levelScale, (float) levelScale, box.getCentreX(), box.getCentreY());
 }
 
 bool TrackPieItem::hitTest (int x, int y) { return track() != nullptr && PieItem::hitTest (x, y); }
@@ -198,8 +210,19 @@ void TrackPieItem::paint (juce::Graphics& g)
 {
     if (track() == nullptr)
         return;
-    const auto box = getSlicePath().getBounds();
-    g.addTransform (juce::AffineTransform::scale ((float) scale, (float) scale, box.getCentreX(), box.getCentreY()));
+    const auto transform = levelTransform (scale);
+    // The pie's entries all cover the whole pie: an entry whose slice lies
+    // outside what is repainted draws nothing, and one that draws builds its
+    // paths' edge tables over its own slice only, not over all that is
+    // repainted.
+    const auto area = getSlicePath()
+                          .getBoundsTransformed (transform)
+                          .expanded (outlineThickness + 2.0f)
+                          .getSmallestIntegerContainer();
+    if (! g.clipRegionIntersects (area))
+        return;
+    g.reduceClipRegion (area);
+    g.addTransform (transform);
     PieItem::paint (g);
 }
 

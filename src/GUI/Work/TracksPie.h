@@ -62,6 +62,7 @@ public:
 private:
     void timerCallback() override;
     Data::Track* track() const;
+    juce::AffineTransform levelTransform (double levelScale) const;
 
     Data::Zelo* root;
     juce::Font labelFont;

@@ -1,0 +1,220 @@
+// The application's root view in a real window, with its own level timer and
+// the real pages: what the display server shows of the work page's timeline
+// while a song plays, after it stops, after a click sets a loop region and
+// after the recording is erased. The window's pixels are read back from the
+// server, so a view that changes its state without repainting shows here.
+
+#include <chrono>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "GUI/Root/Root.h"
+#include "GUI/Work/Work.h"
+#include "WorkTestSupport.h"
+
+namespace Zelo::Vemo::GUI::Test
+{
+namespace
+{
+
+class RootWindow : public WorkFixture
+{
+protected:
+    void SetUp() override
+    {
+        WorkFixture::SetUp();
+        track = addModuleTrack (Data::Module::VemoPads, 1);
+        // Four bars with a note on every beat.
+        auto clip = std::make_shared<Data::Clip> (16);
+        for (int beat = 0; beat < 16; ++beat)
+        {
+            clip->addEvent (beat, { 0x90, (uint8_t) (36 + beat % 4), 100 });
+            clip->addEvent (beat + 0.5, { 0x80, (uint8_t) (36 + beat % 4), 0 });
+        }
+        track->setClip (clip);
+        Data::loadClipIntoPlayer (*project().getPlayer(), *track);
+        drain();
+
+        auto environment = Root::Environment::standard();
+        environment.kioskEnabled = [] { return false; };
+        view = std::make_unique<Root> (*root, makeApplicationPages, environment);
+        view->setBounds (0, 0, 1024, 768);
+        view->addToDesktop (0);
+        view->setVisible (true);
+        if (workspace().isHome())
+            workspace().toggleHome();
+        project().tracksChanged();
+        run (std::chrono::milliseconds (300));
+        ASSERT_TRUE (view->isLevelTimerRunning());
+        work = dynamic_cast<Work*> (view->getShownPage());
+        ASSERT_NE (work, nullptr);
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        WorkFixture::TearDown();
+    }
+
+    // Runs the message loop for a while, rendering the player's blocks at the
+    // pace of the clock in between, as an audio device would.
+    void run (std::chrono::milliseconds duration)
+    {
+        using clock = std::chrono::steady_clock;
+        const auto start = clock::now();
+        const double blockMs = 1000.0 * Data::Test::testBlockSize / Data::Test::testSampleRate;
+        int rendered = 0;
+        while (clock::now() - start < duration)
+        {
+            const double elapsed = std::chrono::duration<double, std::milli> (clock::now() - start).count();
+            const int due = (int) (elapsed / blockMs) - rendered;
+            if (due > 0)
+            {
+                renderBlocks (*root->getPlayProcessing(), due);
+                rendered += due;
+            }
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+    }
+
+    TimelineView& timeline() { return *work->timeline; }
+
+    // The timeline as the display server shows it.
+    juce::Image grabTimeline()
+    {
+        auto* peer = view->getPeer();
+        if (peer == nullptr)
+            return {};
+        const auto window = juce::createSnapshotOfNativeWindow (peer->getNativeHandle());
+        const auto area = view->getLocalArea (&timeline(), timeline().getLocalBounds());
+        return window.getClippedImage (area).createCopy();
+    }
+
+    // The x of the play head's marker in a grab: the middle of the white run
+    // on the rows area's top line, or -1 when there is none.
+    static int headMarkerX (const juce::Image& grab, juce::Rectangle<int> rows)
+    {
+        int first = -1, last = -1;
+        for (int x = rows.getX(); x < rows.getRight(); ++x)
+            if (grab.getPixelAt (x, rows.getY() + 1).getBrightness() > 0.9f)
+            {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        return first < 0 ? -1 : (first + last) / 2;
+    }
+
+    float modelHeadX()
+    {
+        double length = 0.0;
+        bool empty = true;
+        float position = 0.0f;
+        project().getTrackSequenceState (0, length, empty, position);
+        const auto rows = timeline().getRowsArea();
+        return (float) rows.getX() + (float) (position * length * rows.getWidth() / timeline().getTimelineLength());
+    }
+
+    static int whitePixels (const juce::Image& grab, juce::Rectangle<int> area)
+    {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (grab.getPixelAt (x, y).getBrightness() > 0.9f && grab.getPixelAt (x, y).getSaturation() < 0.1f)
+                    ++count;
+        return count;
+    }
+
+    // Light pixels on the (red) row away from the beat lines: the notes' white
+    // rings and the sequence's line.
+    int lightPixelsOffTheLines (const juce::Image& grab, juce::Rectangle<int> area)
+    {
+        const auto rows = timeline().getRowsArea();
+        auto onALine = [&] (int x) {
+            for (int beat = 0; beat <= 16; ++beat)
+                if (std::abs (x - (int) (rows.getX() + beat * rows.getWidth() / 16.0)) <= 1)
+                    return true;
+            return false;
+        };
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (! onALine (x) && grab.getPixelAt (x, y).getGreen() > 150)
+                    ++count;
+        return count;
+    }
+
+    std::shared_ptr<Data::Track> track;
+    std::unique_ptr<Root> view;
+    Work* work = nullptr;
+};
+
+TEST_F (RootWindow, TheTimelineShowsThePlayHeadMovingTheLoopAClickSetsAndTheErasedNotesGone)
+{
+    const auto rows = timeline().getRowsArea();
+    ASSERT_EQ (timeline().getTimelineLength(), 16.0);
+
+    // Playing: the play head moves on between two grabs, where the model has it.
+    project().togglePlay();
+    run (std::chrono::milliseconds (400));
+    ASSERT_TRUE (project().isPlaying());
+    const auto first = grabTimeline();
+    const float firstModel = modelHeadX();
+    run (std::chrono::milliseconds (400));
+    const auto second = grabTimeline();
+    const float secondModel = modelHeadX();
+    ASSERT_TRUE (first.isValid() && second.isValid());
+    const int firstX = headMarkerX (first, rows), secondX = headMarkerX (second, rows);
+    ASSERT_GE (firstX, 0) << "no play head in the window";
+    ASSERT_GE (secondX, 0) << "no play head in the window";
+    EXPECT_GT (secondX, firstX + 20) << "the play head did not move in the window";
+    // A frame of the level timer (33 ms at 120 bpm: about 8 points here) behind the model at most.
+    EXPECT_NEAR ((float) firstX, firstModel, 16.0f);
+    EXPECT_NEAR ((float) secondX, secondModel, 16.0f);
+    int changed = 0;
+    for (int y = rows.getY(); y < rows.getBottom(); ++y)
+        if (first.getPixelAt (secondX, y) != second.getPixelAt (secondX, y))
+            ++changed;
+    EXPECT_GT (changed, rows.getHeight() / 2) << "the pixels at the play head stayed the same";
+
+    // Stopped: the play head leaves the window.
+    project().togglePlay();
+    run (std::chrono::milliseconds (300));
+    ASSERT_FALSE (project().isPlaying());
+    EXPECT_EQ (headMarkerX (grabTimeline(), rows), -1) << "the old play head stayed on screen";
+
+    // A click on the third bar sets a one-bar loop, drawn as a white outline.
+    const float left = (float) rows.getX() + rows.getWidth() * 2.0f / 4.0f;
+    const float right = (float) rows.getX() + rows.getWidth() * 3.0f / 4.0f;
+    const juce::Rectangle<int> leftEdge ((int) left - 2, rows.getCentreY() - 4, 4, 8);
+    const juce::Rectangle<int> rightEdge ((int) right - 2, rows.getCentreY() - 4, 4, 8);
+    const auto beforeClick = grabTimeline();
+    EXPECT_EQ (whitePixels (beforeClick, leftEdge), 0);
+    auto* peer = view->getPeer();
+    const auto click = view->getLocalPoint (&timeline(), juce::Point<float> ((left + right) / 2.0f, (float) rows.getCentreY()));
+    const auto now = juce::Time::currentTimeMillis();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, click, juce::ModifierKeys(), 0.0f, 0.0f, now);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, click,
+                            juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, now + 1);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, click, juce::ModifierKeys(), 0.0f, 0.0f, now + 60);
+    uint32_t start = 0, bars = 0;
+    project().getLoopRegion (start, bars);
+    ASSERT_EQ (start, 2u);
+    ASSERT_EQ (bars, 1u);
+    run (std::chrono::milliseconds (200));
+    const auto looped = grabTimeline();
+    EXPECT_GT (whitePixels (looped, leftEdge), 0) << "the loop region is not drawn";
+    EXPECT_GT (whitePixels (looped, rightEdge), 0) << "the loop region is not drawn";
+
+    // Erased: the notes' markers (discs ringed in white) leave the row.
+    const juce::Rectangle<int> firstBar (rows.getX() + 4, rows.getY() + 4, rows.getWidth() / 4 - 8, rows.getHeight() - 8);
+    EXPECT_GT (lightPixelsOffTheLines (looped, firstBar), 40) << "no notes drawn before the erase";
+    root->eraseTrackRecording (track.get());
+    run (std::chrono::milliseconds (300));
+    ASSERT_TRUE (track->quantizedClip == nullptr || track->quantizedClip->events.empty());
+    EXPECT_EQ (lightPixelsOffTheLines (grabTimeline(), firstBar), 0) << "the erased notes are still drawn";
+}
+
+} // namespace
+} // namespace Zelo::Vemo::GUI::Test
