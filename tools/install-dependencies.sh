@@ -8,7 +8,7 @@ packages=(
     juce-modules-source libfmt-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
-    libgl1-mesa-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev nlohmann-json3-dev
+    libgl1-mesa-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev nlohmann-json3-dev libexpat1-dev
     xvfb xauth xdotool ccache fonts-inter clang-14 libclang-rt-14-dev xdg-utils
     # The kiosk video, its test videos, the JACK server without a sound card,
     # the window checks and screenshots, OpenGL on the virtual display.
