@@ -7,7 +7,6 @@
 
 #include <expat.h>
 
-#include "ZeLib/Log.h"
 
 namespace Zelo::ZeLib
 {
@@ -224,26 +223,6 @@ std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, juce::Str
     juce::MemoryBlock bytes;
     stream.readIntoMemoryBlock (bytes, (ssize_t) XmlLimits::maxBytes + 1);
     return parseXml (bytes.getData(), bytes.getSize(), error);
-}
-
-bool setAsideUnreadableXmlFile (const juce::File& file, const juce::String& rootTag)
-{
-    if (! file.exists())
-        return true;
-
-    juce::String error;
-    const auto root = readXmlFile (file, &error);
-    if (root != nullptr && root->getTagName() == rootTag)
-        return true;
-    if (root != nullptr)
-        error = "its top element is not " + rootTag;
-
-    const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable");
-    const auto moved = (! aside.exists() || aside.deleteFile()) && file.moveFileTo (aside);
-    log ("Couldn't read {} : {}; {}", file.getFullPathName().toStdString(), error.toStdString(),
-         moved ? "set aside as " + aside.getFileName().toStdString() + ", starting without it"
-               : std::string ("it could not be moved away and is not read"));
-    return moved;
 }
 
 } // namespace Zelo::ZeLib

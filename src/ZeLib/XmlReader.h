@@ -43,12 +43,4 @@ std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::Stri
 // it is read.
 std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, juce::String* error = nullptr);
 
-// For an XML file the framework then reads itself (a properties file): when
-// it exists but does not read here, or its top element is not rootTag, it is
-// renamed to "<name>.unreadable" beside itself (replacing an earlier one), with
-// a line naming it, so that the framework starts without it and the bytes
-// are kept for a look. True when file is absent or reads (or was set aside),
-// false only when an unreadable file could not be moved away.
-bool setAsideUnreadableXmlFile (const juce::File& file, const juce::String& rootTag);
-
 } // namespace Zelo::ZeLib

@@ -115,33 +115,4 @@ TEST (XmlReader, FilesAreCheckedForKindAndSizeBeforeTheyAreRead)
     EXPECT_EQ (readXmlFile (juce::File ("/dev/zero"), &error), nullptr);  // never read to the end
 }
 
-TEST (XmlReader, AFileTheFrameworkReadsItselfIsSetAsideWhenItDoesNotRead)
-{
-    const auto folder = Zelo::Test::makeTemporaryFolder ("settings");
-    const auto file = folder.getChildFile ("App.settings");
-    const auto aside = folder.getChildFile ("App.settings.unreadable");
-
-    EXPECT_TRUE (setAsideUnreadableXmlFile (file, "PROPERTIES"));  // none yet
-    EXPECT_FALSE (aside.exists());
-
-    ASSERT_TRUE (file.replaceWithText ("<PROPERTIES><VALUE name=\"a\" val=\"1\"/></PROPERTIES>"));
-    EXPECT_TRUE (setAsideUnreadableXmlFile (file, "PROPERTIES"));
-    EXPECT_TRUE (file.existsAsFile());
-    EXPECT_FALSE (aside.exists());
-
-    const std::string bad[] = { std::string ("<PROPERTIES><VALUE name=\"a\" val=\"\xc3"), "<OTHER/>", "<PROPERTIES>" };
-    for (const auto& text : bad)
-    {
-        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
-        Zelo::Test::CapturedOutput output;
-        EXPECT_TRUE (setAsideUnreadableXmlFile (file, "PROPERTIES")) << text;
-        EXPECT_FALSE (file.exists()) << text;
-        juce::MemoryBlock kept;
-        ASSERT_TRUE (aside.loadFileAsData (kept));
-        EXPECT_EQ (std::string (static_cast<const char*> (kept.getData()), kept.getSize()), text);
-        EXPECT_NE (output.out().find ("Couldn't read " + file.getFullPathName().toStdString()), std::string::npos);
-        EXPECT_NE (output.out().find ("set aside as App.settings.unreadable"), std::string::npos) << output.out();
-    }
-}
-
 } // namespace
