@@ -13,6 +13,21 @@ const char* const fileTag = "PROPERTIES";
 const char* const valueTag = "VALUE";
 const char* const valueAttribute = "val";
 
+// Levels of elements from element down, counted without recursion.
+int depthOf (const juce::XmlElement& element)
+{
+    int deepest = 0;
+    juce::Array<std::pair<const juce::XmlElement*, int>> pending { { &element, 1 } };
+    while (! pending.isEmpty())
+    {
+        const auto [next, depth] = pending.removeAndReturn (pending.size() - 1);
+        deepest = juce::jmax (deepest, depth);
+        for (const auto* child : next->getChildIterator())
+            pending.add ({ child, depth + 1 });
+    }
+    return deepest;
+}
+
 // Why the framework may not read the file, or nothing when it may.
 juce::String findProblem (const juce::File& file)
 {
@@ -27,11 +42,19 @@ juce::String findProblem (const juce::File& file)
     // gives up on it at once; any other value must read here.
     for (const auto* value : root->getChildIterator())
     {
-        if (value->getTagName() != valueTag)
+        // The framework finds its value elements by tag ignoring case.
+        if (! value->getTagName().equalsIgnoreCase (valueTag))
             continue;
         const auto text = value->getStringAttribute (valueAttribute);
-        if (text.containsChar ('<') && parseXml (text, &error) == nullptr)
-            return "the value \"" + value->getStringAttribute ("name") + "\" holds markup that does not read: " + error;
+        if (! text.containsChar ('<'))
+            continue;
+        const auto name = "the value \"" + value->getStringAttribute ("name") + "\"";
+        const auto markup = parseXml (text, &error);
+        if (markup == nullptr)
+            return name + " holds markup that does not read: " + error;
+        // Saved as elements inside the file's two levels, it must read again.
+        if (depthOf (*markup) > XmlLimits::maxDepth - 2)
+            return name + " holds markup nested too deep to be saved";
     }
     return {};
 }

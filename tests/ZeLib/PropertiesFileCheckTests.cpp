@@ -78,6 +78,10 @@ TEST_F (PropertiesFileCheck, FilesAndValuesTheFrameworkCannotSurviveAreSetAsideW
         { "a value of 30,000 unclosed tags", withValue (repeated ("&lt;R&gt;", 30000)) },
         { "a value with an instruction in an attribute", withValue ("&lt;P a=&lt;?x ?&gt;&quot;b&quot;/&gt;") },
         { "a value of markup that is not closed", withValue ("&lt;P") },
+        { "a value element spelt in lower case",
+          "<PROPERTIES><value name=\"a\" val=\"" + repeated ("&lt;R&gt;", 30000) + "\"/></PROPERTIES>" },
+        // Written back inside the file's two levels, it would not read again.
+        { "a value nested to the limit", withValue (repeated ("&lt;E&gt;", 63) + repeated ("&lt;/E&gt;", 63)) },
     };
     for (const auto& c : cases)
     {
@@ -93,13 +97,17 @@ TEST_F (PropertiesFileCheck, FilesAndValuesTheFrameworkCannotSurviveAreSetAsideW
     }
 }
 
-TEST_F (PropertiesFileCheck, PlainValuesThatAreNotMarkupAreKept)
+TEST_F (PropertiesFileCheck, PlainValuesAndMarkupThatReadsAreKept)
 {
     // Text without '<' the framework's parser turns down at once.
-    write (withValue ("DEVICESETUP deviceType=JACK &amp; more &gt; less"));
-    EXPECT_TRUE (setAsideUnreadablePropertiesFile (file));
-    EXPECT_TRUE (file.existsAsFile());
-    EXPECT_FALSE (aside.exists());
+    for (const auto& value : { withValue ("DEVICESETUP deviceType=JACK &amp; more &gt; less"),
+                               withValue (repeated ("&lt;E&gt;", 62) + repeated ("&lt;/E&gt;", 62)) })
+    {
+        write (value);
+        EXPECT_TRUE (setAsideUnreadablePropertiesFile (file));
+        EXPECT_TRUE (file.existsAsFile());
+        EXPECT_FALSE (aside.exists());
+    }
 }
 
 } // namespace
