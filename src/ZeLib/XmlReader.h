@@ -7,11 +7,11 @@
 // with its own error handling, reads the bytes instead, and the framework's
 // elements are built from its events.
 //
-// Only plain documents are taken: UTF-8 whatever the declaration says, no
-// document type declaration (so no entities of any kind beyond the five
-// predefined ones and character references), no processing instructions, tag
-// and attribute names of ASCII name characters, at most maxBytes and at most
-// maxDepth elements deep. No file this system reads needs more, and a
+// Only plain documents are taken: UTF-8 whatever the declaration says (a
+// UTF-16 byte-order mark is refused), no document type declaration (so no
+// entities beyond the five predefined ones and character references), no
+// processing instructions, tag and attribute names of ASCII name characters,
+// at most maxBytes and at most maxDepth elements deep. No file this system reads needs more, and a
 // document taken here is one the framework's parser also reads safely, which
 // matters where the framework reads the file itself afterwards.
 //
