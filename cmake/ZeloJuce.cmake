@@ -68,14 +68,23 @@ function(zelo_warnings target)
 endfunction()
 
 # Copies the generated factory content ("resources" with Samples and Presets)
-# beside the target's executable after each build of it. Programs of one
-# folder share that folder's copy, and two copies into it at once can fail:
-# their links (which run the copy) take turns in a pool of one.
+# beside the target's executable, before the target is built and again
+# whenever the content is made anew (the content's stamps, with those given
+# after the target, are the copy's inputs), so a program never runs with
+# content older than the build's. Programs of one folder share that folder's
+# copy, and two copies into it at once can fail: the copies take turns in a
+# pool of one.
 set_property(GLOBAL APPEND PROPERTY JOB_POOLS zelo_stage_content=1)
 function(zelo_stage_factory_content target)
-    add_dependencies(${target} zelo_factory_content)
-    add_custom_command(TARGET ${target} POST_BUILD
+    set(_staged ${CMAKE_CURRENT_BINARY_DIR}/${target}-resources.stamp)
+    add_custom_command(
+        OUTPUT ${_staged}
         COMMAND ${CMAKE_COMMAND} -E copy_directory ${ZELO_FACTORY_CONTENT_DIR} $<TARGET_FILE_DIR:${target}>/resources
+        COMMAND ${CMAKE_COMMAND} -E touch ${_staged}
+        DEPENDS ${CMAKE_BINARY_DIR}/factory-content.stamp ${ARGN}
+        JOB_POOL zelo_stage_content
         VERBATIM)
-    set_property(TARGET ${target} PROPERTY JOB_POOL_LINK zelo_stage_content)
+    add_custom_target(${target}_resources DEPENDS ${_staged})
+    add_dependencies(${target}_resources zelo_factory_content)
+    add_dependencies(${target} ${target}_resources)
 endfunction()

@@ -1,21 +1,53 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian machine lacks to build, test and run the
-# application. Does nothing slow when everything is there already.
+# Installs what a fresh Debian machine lacks, by purpose. Does nothing slow
+# when everything is there already.
+#   install-dependencies.sh run       building and running the program
+#   install-dependencies.sh display   a virtual display to run it on, and a
+#                                     VNC server to look at that display
+#   install-dependencies.sh test      all of the above, and what the tests,
+#                                     the fuzz targets and the benchmarks need
+# Several purposes may be given; none means test (everything).
 set -euo pipefail
 
-packages=(
-    build-essential cmake ninja-build pkg-config git
-    juce-modules-source libfmt-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
+run_packages=(
+    build-essential cmake ninja-build pkg-config git ccache
+    juce-modules-source libfmt-dev rapidjson-dev
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
-    libgl1-mesa-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev nlohmann-json3-dev libexpat1-dev
-    xvfb xauth xdotool ccache fonts-inter clang-14 libclang-rt-14-dev xdg-utils
-    # The kiosk video, its test videos, the JACK server without a sound card,
-    # the window checks and screenshots, OpenGL on the virtual display.
-    libmpv-dev ffmpeg jackd2 x11-utils libgl1-mesa-dri
+    libgl1-mesa-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libexpat1-dev
+    fonts-inter xdg-utils
+    # The kiosk video; the JACK server without a sound card; OpenGL on a
+    # virtual display.
+    libmpv-dev jackd2 libgl1-mesa-dri
+)
+
+display_packages=(
+    xvfb xauth x11vnc
+)
+
+test_packages=(
+    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    # The fuzz targets and the sanitizer runtimes.
+    clang-14 libclang-rt-14-dev
+    # Keys sent to windows, the window checks and screenshots, the kiosk's
+    # test videos.
+    xdotool x11-utils ffmpeg
     # Only for the side-by-side benchmark bench/compare-with-fluidsynth.sh, run by hand.
     fluidsynth fluid-soundfont-gm
 )
+
+purposes=("$@")
+if [ ${#purposes[@]} -eq 0 ]; then purposes=(test); fi
+
+packages=()
+for purpose in "${purposes[@]}"; do
+    case "$purpose" in
+        run) packages+=("${run_packages[@]}") ;;
+        display) packages+=("${display_packages[@]}") ;;
+        test) packages+=("${run_packages[@]}" "${display_packages[@]}" "${test_packages[@]}") ;;
+        *) echo "install-dependencies.sh: unknown purpose \"$purpose\" (run, display or test)" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

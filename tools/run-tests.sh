@@ -11,7 +11,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 builds="${ZELO_BUILD_ROOT:-$root}"
 jobs="$(nproc)"
 
-"$root/tools/install-dependencies.sh"
+"$root/tools/install-dependencies.sh" test
 
 configure_and_build() {
     local dir="$1"; shift

@@ -3,7 +3,14 @@
 // module plugged on the simulated board until its track sounds.
 //
 // Goals: load of 16 tracks of 2,000 events under 50 ms (JSON read under
-// 5 ms), save under 10 ms, module plugged to track sounding under 20 ms.
+// 5 ms), save under 10 ms, module plugged to track sounding under 20 ms;
+// the resident size of repeated loads bounded. The figures are reported
+// from 1,000 to 64,000 events, to show how they grow.
+
+#include <algorithm>
+#include <cstdio>
+
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -71,7 +78,8 @@ std::shared_ptr<DataRoot> makeRoot()
 }
 
 // 16 tracks of 2,000 events each (1,000 note-on and note-off pairs over 64
-// bars), written by the project's own writer.
+// bars, or as many bars as more events need), written by the project's own
+// writer.
 juce::File bigProject (DataRoot& root, int eventsPerTrack = 2000)
 {
     auto& project = *root.getProject();
@@ -82,7 +90,8 @@ juce::File bigProject (DataRoot& root, int eventsPerTrack = 2000)
     {
         auto track = project.addTrack (-1, project.makeUniqueTrackName (types[t % 4]), nullptr, {}, instruments[t % 4], {}, {},
                                        types[t % 4], {}, nullptr, {}, -1, 0.8f);
-        auto clip = std::make_shared<Data::Clip> (256);
+        // A note every quarter beat: the clip is as long as its notes need.
+        auto clip = std::make_shared<Data::Clip> (std::max (256, 4 * (eventsPerTrack / 32 + 1)));
         for (int n = 0; n < eventsPerTrack / 2; ++n)
         {
             clip->addEvent (0.25 * n, { 0x90, (uint8_t) (48 + n % 24), 100 });
@@ -91,8 +100,34 @@ juce::File bigProject (DataRoot& root, int eventsPerTrack = 2000)
         track->setClip (clip);
     }
     const auto file = framework().home.getChildFile ("Big.zproj");
-    root.writeProject (file);
+    if (! root.writeProject (file))
+        std::abort();
     return file;
+}
+
+// Loads the file and waits for its tracks-loaded report; false when the
+// file is refused (a refused file never reports, so waiting would hang).
+bool loadAndWait (DataRoot& root, const juce::File& file)
+{
+    bool loaded = false;
+    if (! root.loadProject (file, true, [&loaded] (bool) { loaded = true; }))
+        return false;
+    while (! loaded)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+    return true;
+}
+
+// The process's resident size, from the kernel's own count.
+double residentMegabytes()
+{
+    long pages = 0, resident = 0;
+    if (auto* statm = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (statm);
+    }
+    return (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
 }
 
 void BM_ProjectLoadToTracksLoaded (benchmark::State& state)
@@ -101,49 +136,85 @@ void BM_ProjectLoadToTracksLoaded (benchmark::State& state)
     const auto file = bigProject (*root, (int) state.range (0));
     for (auto _ : state)
     {
-        bool loaded = false;
-        root->loadProject (file, true, [&loaded] (bool) { loaded = true; });
-        while (! loaded)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+        if (! loadAndWait (*root, file))
+        {
+            state.SkipWithError ("the project was refused");
+            break;
+        }
         benchmark::DoNotOptimize (root->getProject()->getTrackCount());
     }
     state.counters["tracks"] = (double) root->getProject()->getTrackCount();
+    state.counters["events"] = (double) (16 * state.range (0));
 }
-// With 0 events per track the figure is the player's part alone: making
-// 16 instrument chains and loading their sounds.
-BENCHMARK (BM_ProjectLoadToTracksLoaded)->Arg (2000)->Arg (0)->Unit (benchmark::kMillisecond);
+// 16 tracks of 1,000 to 64,000 events each (0: the player's part alone,
+// making 16 instrument chains and loading their sounds).
+BENCHMARK (BM_ProjectLoadToTracksLoaded)->Arg (0)->Arg (1000 / 16)->Arg (2000)->Arg (64000 / 16)->Unit (benchmark::kMillisecond);
 
-void BM_ProjectJsonRead (benchmark::State& state)
-{
-    auto root = makeRoot();
-    const auto text = bigProject (*root).loadFileAsString();
-    for (auto _ : state)
-    {
-        juce::var document;
-        benchmark::DoNotOptimize (Zelo::ZeLib::parseJson (text, document));
-    }
-    state.counters["bytes"] = (double) text.getNumBytesAsUTF8();
-}
-BENCHMARK (BM_ProjectJsonRead)->Unit (benchmark::kMillisecond);
-
-void BM_ProjectSave (benchmark::State& state)
+// The resident size after twenty loads of the big song, against the size
+// after the first: what repeated loads keep.
+void BM_ProjectResidentSizeAfterRepeatedLoads (benchmark::State& state)
 {
     auto root = makeRoot();
     const auto file = bigProject (*root);
     for (auto _ : state)
-        benchmark::DoNotOptimize (root->writeProject (file));
+    {
+        if (! loadAndWait (*root, file))
+        {
+            state.SkipWithError ("the project was refused");
+            break;
+        }
+        const auto first = residentMegabytes();
+        for (int i = 1; i < 20; ++i)
+            if (! loadAndWait (*root, file))
+                state.SkipWithError ("the project was refused");
+        state.counters["MB after 1 load"] = first;
+        state.counters["MB after 20 loads"] = residentMegabytes();
+    }
 }
-BENCHMARK (BM_ProjectSave)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ProjectResidentSizeAfterRepeatedLoads)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+void BM_ProjectJsonRead (benchmark::State& state)
+{
+    auto root = makeRoot();
+    const auto text = bigProject (*root, (int) state.range (0)).loadFileAsString();
+    for (auto _ : state)
+    {
+        juce::var document;
+        if (! Zelo::ZeLib::parseJson (text, document))
+        {
+            state.SkipWithError ("the text was refused");
+            break;
+        }
+    }
+    state.counters["MB"] = (double) text.getNumBytesAsUTF8() / (1024.0 * 1024.0);
+    state.counters["events"] = (double) (16 * state.range (0));
+}
+BENCHMARK (BM_ProjectJsonRead)->Arg (1000 / 16)->Arg (2000)->Arg (64000 / 16)->Unit (benchmark::kMillisecond);
+
+void BM_ProjectSave (benchmark::State& state)
+{
+    auto root = makeRoot();
+    const auto file = bigProject (*root, (int) state.range (0));
+    for (auto _ : state)
+        if (! root->writeProject (file))
+        {
+            state.SkipWithError ("the save failed");
+            break;
+        }
+    state.counters["events"] = (double) (16 * state.range (0));
+}
+BENCHMARK (BM_ProjectSave)->Arg (1000 / 16)->Arg (2000)->Arg (64000 / 16)->Unit (benchmark::kMillisecond);
 
 // The save's text alone, to tell it from the file system's part.
 void BM_ProjectJsonWrite (benchmark::State& state)
 {
     auto root = makeRoot();
-    bigProject (*root);
+    bigProject (*root, (int) state.range (0));
     for (auto _ : state)
-        benchmark::DoNotOptimize (Zelo::ZeLib::chunkToJsonText (Zelo::ZeLib::makeChunk (root->getProject()->writeChunk(), 2)));
+        benchmark::DoNotOptimize (root->getProject()->writeDocumentText());
+    state.counters["events"] = (double) (16 * state.range (0));
 }
-BENCHMARK (BM_ProjectJsonWrite)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ProjectJsonWrite)->Arg (1000 / 16)->Arg (2000)->Arg (64000 / 16)->Unit (benchmark::kMillisecond);
 
 void BM_ModulePluggedToTrackSounding (benchmark::State& state)
 {

@@ -6,6 +6,7 @@ if(TARGET zelo_gui_root)
     add_library(zelo_app STATIC
         ${CMAKE_CURRENT_LIST_DIR}/OpenGLCheck.cpp
         ${CMAKE_CURRENT_LIST_DIR}/QuitSignals.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/SimulatedBoardKeyboard.cpp
         ${CMAKE_CURRENT_LIST_DIR}/SimulatedBoardOption.cpp
         ${CMAKE_CURRENT_LIST_DIR}/StandaloneApplication.cpp
         ${CMAKE_CURRENT_LIST_DIR}/Window.cpp)

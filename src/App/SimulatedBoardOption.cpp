@@ -2,6 +2,8 @@
 
 #include "HW/Midi/VirtualMidiBackend.h"
 #include "HW/Simulator/SimulatedBoard.h"
+#include "HW/Simulator/SimulatedBoardPlayInput.h"
+#include "ZeLib/Log.h"
 
 namespace Zelo::Vemo::App
 {
@@ -78,10 +80,45 @@ SimulatedBoardSession::SimulatedBoardSession (const SimulatedBoardRequest& reque
         info.colour = colour--;
         board->plugModule (position++, info);
     }
+
+    playInput = std::make_unique<HW::Simulator::SimulatedBoardPlayInput> (*board);
+    auto* input = playInput.get();
+    inProcessInput = backend->addOutput (HW::Simulator::SimulatedBoardPlayInput::portName,
+                                         [input] (const juce::MidiMessage& message) { input->play (message); });
+    openSystemInput();
+}
+
+void SimulatedBoardSession::openSystemInput()
+{
+    // The framework would open the sequencer anyway and fail with the ALSA
+    // library's own error lines; one line of ours says it better.
+    const juce::File sequencer ("/dev/snd/seq");
+    if (! sequencer.exists())
+    {
+        ZeLib::log ("No ALSA sequencer ({} is missing): the simulated board has no MIDI input port; the computer keys play it",
+                    sequencer.getFullPathName().toStdString());
+        return;
+    }
+    systemInput = juce::MidiInput::createNewDevice (HW::Simulator::SimulatedBoardPlayInput::portName, playInput.get());
+    if (systemInput == nullptr)
+    {
+        ZeLib::log ("The ALSA sequencer did not make the port \"{}\": the simulated board has no MIDI input port; the computer keys play it",
+                    HW::Simulator::SimulatedBoardPlayInput::portName);
+        return;
+    }
+    systemInput->start();
+    ZeLib::log ("The simulated board's MIDI input is the ALSA sequencer port \"{}\" ({})",
+                HW::Simulator::SimulatedBoardPlayInput::portName, systemInput->getIdentifier().toStdString());
 }
 
 SimulatedBoardSession::~SimulatedBoardSession()
 {
+    // The inputs first: nothing plays into a board that is going.
+    if (systemInput != nullptr)
+        systemInput->stop();
+    systemInput.reset();
+    backend->removePort (inProcessInput);
+    playInput.reset();
     board.reset();
     HW::setMidiBackend (nullptr);
 }

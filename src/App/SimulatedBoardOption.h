@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_core/juce_core.h>
 
 #include "HW/ModuleTypes.h"
@@ -21,6 +22,7 @@ class VirtualMidiBackend;
 namespace Simulator
 {
 class SimulatedBoard;
+class SimulatedBoardPlayInput;
 }
 }
 
@@ -46,6 +48,12 @@ std::optional<Data::Module> moduleFromOptionName (const juce::String& name);
 
 // The virtual backend made the hardware layer's backend and a board plugged
 // into it with its modules. It must outlive everything that opened its ports.
+//
+// The board's MIDI input ("Zelo Vemo simulated board") is there twice: as a
+// port of the system's MIDI layer (the ALSA sequencer), so that a MIDI
+// keyboard or program can play the board, and as an output of the virtual
+// backend, for in-process senders. Without a sequencer the system port is
+// missing, which one line says.
 class SimulatedBoardSession
 {
 public:
@@ -53,10 +61,20 @@ public:
     ~SimulatedBoardSession();
 
     HW::Simulator::SimulatedBoard& getBoard() { return *board; }
+    HW::VirtualMidiBackend& getBackend() { return *backend; }
+
+    // The identifier of the board's input on the virtual backend.
+    const juce::String& getInProcessInputIdentifier() const { return inProcessInput; }
+    bool hasSystemInput() const { return systemInput != nullptr; }
 
 private:
+    void openSystemInput();
+
     std::shared_ptr<HW::VirtualMidiBackend> backend;
     std::unique_ptr<HW::Simulator::SimulatedBoard> board;
+    std::unique_ptr<HW::Simulator::SimulatedBoardPlayInput> playInput;
+    std::unique_ptr<juce::MidiInput> systemInput;
+    juce::String inProcessInput;
 };
 
 } // namespace Zelo::Vemo::App

@@ -49,6 +49,14 @@ void StandaloneApplication::initialise (const juce::String& commandLine)
     window->setContentNonOwned (root.get(), false);
     window->setResizeLimits (windowWidth, windowHeight, std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
     window->centreWithSize (windowWidth, windowHeight);
+    if (simulatedBoard != nullptr)
+    {
+        auto& board = simulatedBoard->getBoard();
+        simulatedBoardKeyboard = std::make_unique<SimulatedBoardKeyboard> (board, [this, &board] {
+            return SimulatedBoardKeyboard::selectedTrackPosition (*root, *dataRoot, board);
+        });
+        window->addKeyListener (simulatedBoardKeyboard.get());
+    }
 
     dataRoot->initPlayer();
     restoreAudioSetup();
@@ -67,6 +75,9 @@ void StandaloneApplication::shutdown()
         audioDeviceManager.removeAudioCallback (dataRoot->getPreviewPlayProcessing().get());
         callbacksRegistered = false;
     }
+    if (simulatedBoardKeyboard != nullptr && window != nullptr)
+        window->removeKeyListener (simulatedBoardKeyboard.get());
+    simulatedBoardKeyboard.reset();
     window.reset();
     root.reset();
     dataRoot.reset();

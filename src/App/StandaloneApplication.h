@@ -21,6 +21,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "App/QuitSignals.h"
+#include "App/SimulatedBoardKeyboard.h"
 #include "App/SimulatedBoardOption.h"
 #include "App/Window.h"
 
@@ -70,6 +71,7 @@ public:
     std::shared_ptr<GUI::Root> getRoot() const { return root; }
     juce::AudioDeviceManager& getAudioDeviceManager() { return audioDeviceManager; }
     SimulatedBoardSession* getSimulatedBoard() const { return simulatedBoard.get(); }
+    SimulatedBoardKeyboard* getSimulatedBoardKeyboard() const { return simulatedBoardKeyboard.get(); }
 
 private:
     std::shared_ptr<juce::ApplicationProperties> settings;
@@ -79,6 +81,8 @@ private:
     std::unique_ptr<Window> window;
     std::shared_ptr<Data::Zelo> dataRoot;
     std::shared_ptr<GUI::Root> root;
+    // Only with the simulated board; listens to the window's keys.
+    std::unique_ptr<SimulatedBoardKeyboard> simulatedBoardKeyboard;
     std::unique_ptr<QuitSignals> quitSignals;
     juce::AudioDeviceManager audioDeviceManager;
     bool callbacksRegistered = false;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "ZeLib/ChunkEnvelope.h"
+#include "ZeLib/JsonWriter.h"
 
 namespace Zelo::Vemo::Data
 {
@@ -94,6 +95,19 @@ juce::var ClipEvent::writeChunk() const
     return juce::var (object);
 }
 
+void ClipEvent::writeJson (ZeLib::JsonTextWriter& writer) const
+{
+    writer.beginObject();
+    writer.key (timestampKey);
+    writer.value (timestamp);
+    writer.key (messageKey);
+    writer.beginArray();
+    for (auto byte : message)
+        writer.value (static_cast<int> (byte));
+    writer.endArray();
+    writer.endObject();
+}
+
 // ---- Clip
 
 Clip::Clip (int lengthInBeats) : length (static_cast<double> (lengthInBeats)) {}
@@ -157,6 +171,19 @@ juce::var Clip::writeChunk() const
     object->setProperty (lengthKey, length);
     object->setProperty (eventsKey, written);
     return juce::var (object);
+}
+
+void Clip::writeJson (ZeLib::JsonTextWriter& writer) const
+{
+    writer.beginObject();
+    writer.key (lengthKey);
+    writer.value (length);
+    writer.key (eventsKey);
+    writer.beginArray();
+    for (const auto& event : events)
+        event.writeJson (writer);
+    writer.endArray();
+    writer.endObject();
 }
 
 } // namespace Zelo::Vemo::Data

@@ -10,6 +10,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "ZeLib/JsonWriter.h"
+
 namespace Zelo::Vemo::Data
 {
 
@@ -38,6 +40,8 @@ public:
     // the event half read.
     bool readChunk (const juce::var& payload);
     juce::var writeChunk() const;
+    // The same text as writeChunk's tree makes, written straight from here.
+    void writeJson (ZeLib::JsonTextWriter& writer) const;
 
     double timestamp = 0.0;
     std::vector<uint8_t> message;
@@ -60,6 +64,8 @@ public:
     // since a failed read may leave part of it applied.
     bool readChunk (const juce::var& payload);
     juce::var writeChunk() const;
+    // The same text as writeChunk's tree makes, written straight from here.
+    void writeJson (ZeLib::JsonTextWriter& writer) const;
 
     double length = 0.0;
     std::vector<ClipEvent> events;

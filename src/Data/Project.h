@@ -158,6 +158,9 @@ public:
     // ---- file
     bool readChunk (const juce::var& payload, int version);
     juce::var writeChunk() const;
+    // The whole document (the payload in its chunk envelope) as text, the
+    // same bytes as writeChunk's tree gives, written straight from the model.
+    std::string writeDocumentText() const;
     void newProject();
     void clear();
     void setTracksLoadedCallback (TracksLoadedCallback callback) { tracksLoadedCallback = std::move (callback); }

@@ -9,6 +9,7 @@
 #include "Data/LegacyPitchBend.h"
 #include "Data/ProjectFileBounds.h"
 #include "ZeLib/ChunkEnvelope.h"
+#include "ZeLib/JsonWriter.h"
 #include "ZeLib/Log.h"
 
 namespace Zelo::Vemo::Data
@@ -135,6 +136,45 @@ juce::var Project::writeChunk() const
     object->setProperty (clipDefaultLengthKey, player != nullptr ? player->getClipDefaultLength() : 4);
     object->setProperty (partsKey, juce::Array<juce::var>());
     return juce::var (object);
+}
+
+std::string Project::writeDocumentText() const
+{
+    std::string text;
+    // About 190 bytes for each event of a clip.
+    size_t events = 0;
+    for (const auto& track : tracks)
+        events += track->clip != nullptr ? track->clip->events.size() : 0;
+    text.reserve (4096 + 200 * events);
+
+    ZeLib::JsonTextWriter writer (text);
+    writer.beginObject();
+    writer.key (ZeLib::chunkObjectKey);
+    writer.beginObject();
+    writer.key (tracksKey);
+    writer.beginArray();
+    for (const auto& track : tracks)
+    {
+        writer.beginObject();
+        writer.key (ZeLib::chunkObjectKey);
+        track->writeJson (writer);
+        writer.key (ZeLib::chunkVersionKey);
+        writer.value (Track::chunkVersion);
+        writer.endObject();
+    }
+    writer.endArray();
+    writer.key (bpmKey);
+    writer.value (static_cast<double> (player != nullptr ? player->getTempo() : storedBpm));
+    writer.key (clipDefaultLengthKey);
+    writer.value (player != nullptr ? player->getClipDefaultLength() : 4);
+    writer.key (partsKey);
+    writer.beginArray();
+    writer.endArray();
+    writer.endObject();
+    writer.key (ZeLib::chunkVersionKey);
+    writer.value (chunkVersion);
+    writer.endObject();
+    return text;
 }
 
 void Project::clear()

@@ -229,6 +229,41 @@ juce::var Track::writeChunk() const
     return juce::var (object);
 }
 
+void Track::writeJson (ZeLib::JsonTextWriter& writer) const
+{
+    writer.beginObject();
+    writer.key (optionsKey);
+    writer.beginObject();
+    for (const auto& [key, value] : userOptions)
+    {
+        writer.key (key);
+        writer.value (value);
+    }
+    writer.endObject();
+    writer.key (clipKey);
+    if (clip != nullptr)
+        clip->writeJson (writer);
+    else
+        Clip().writeJson (writer);
+    writer.key (quantizationDivKey);
+    writer.value (static_cast<int> (quantizationDiv));
+    writer.key (quantizationLevelKey);
+    writer.value (static_cast<double> (quantizationLevel));
+    writer.key (colorKey);
+    writer.value (static_cast<int> (colour));
+    writer.key (instrumentKey);
+    writer.value (instrument);
+    writer.key (lockedKey);
+    writer.value (locked);
+    writer.key (nameKey);
+    writer.value (name);
+    writer.key (typeKey);
+    writer.value (static_cast<int> (moduleType));
+    writer.key (volumeKey);
+    writer.value (static_cast<double> (volume));
+    writer.endObject();
+}
+
 int64_t findTrackIndex (const std::vector<std::shared_ptr<Track>>& tracks, const std::string& name)
 {
     for (size_t i = 0; i < tracks.size(); ++i)

@@ -73,6 +73,8 @@ public:
     // The payload of the current version; the project wraps it in the chunk
     // envelope.
     juce::var writeChunk() const;
+    // The same text as writeChunk's tree makes, written straight from here.
+    void writeJson (ZeLib::JsonTextWriter& writer) const;
 
     std::weak_ptr<HW::ZeloDevice> deviceLink;
     std::string name;

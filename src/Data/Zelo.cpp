@@ -147,8 +147,8 @@ bool Zelo::loadProject (const juce::File& file, bool userProject, std::function<
 
 bool Zelo::writeProject (const juce::File& file)
 {
-    const auto text = ZeLib::chunkToJsonText (ZeLib::makeChunk (project->writeChunk(), Project::chunkVersion));
-    if (! writeFileAtomically (file, text))
+    const auto text = project->writeDocumentText();
+    if (! writeFileAtomically (file, text.data(), text.size()))
     {
         ZeLib::logLine ("Failed to open file for write");
         return false;

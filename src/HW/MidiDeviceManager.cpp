@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "HW/Firmware/FirmwareImages.h"
 #include "HW/Midi/MidiBackend.h"
 #include "ZeLib/Log.h"
 
@@ -304,6 +305,14 @@ void MidiDeviceManager::playPortRegrouped (const CombinedMidiDeviceInfo& pair)
 
 void MidiDeviceManager::firstStageLoaderFound (const CombinedMidiDeviceInfo& pair)
 {
+    if (! builtInFirmwareMayBeSent())
+    {
+        log ("No firmware is built in (test images only): the board in its loader {} cannot be updated", pair.name);
+        updateFailed();
+        updateState = idle;
+        return;
+    }
+
     bool accept = false;
     updateAvailable (FirmwareVersion::unknown(), accept);
     if (! accept)
@@ -378,6 +387,14 @@ MidiDeviceManager::BoardState MidiDeviceManager::checkFirmware (const CombinedMi
         return idle;
     }
 
+    if (boardVersion < FirmwareVersion::builtIn() && ! builtInFirmwareMayBeSent())
+    {
+        // Only test images are built in: a real board keeps its firmware.
+        log ("No firmware is built in (test images only): the board's {} is kept", boardVersion.toString (" "));
+        alreadyUpToDate();
+        return ready;
+    }
+
     if (boardVersion < FirmwareVersion::builtIn())
     {
         bool accept = false;
@@ -435,6 +452,12 @@ void MidiDeviceManager::bootloaderFound (const CombinedMidiDeviceInfo& pair)
     if (reachable && updateState == waitingForLoader)
     {
         updateFromBootloader (pair);
+        return;
+    }
+    if (reachable && updateState == idle && ! builtInFirmwareMayBeSent())
+    {
+        log ("No firmware is built in (test images only): the board in its loader {} cannot be updated", pair.name);
+        updateFailed();
         return;
     }
     if (reachable && updateState == idle)

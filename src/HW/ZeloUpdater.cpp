@@ -5,6 +5,7 @@
 #include "HW/ExchangeTimeouts.h"
 #include "HW/Firmware/FirmwareImageLayout.h"
 #include "HW/Firmware/FirmwareImages.h"
+#include "ZeLib/Log.h"
 
 namespace Zelo::Vemo::HW
 {
@@ -120,6 +121,13 @@ void ZeloUpdater::uploadFirmware (const uint8_t* image, size_t size)
 
 void ZeloUpdater::uploadFirmwareForModel()
 {
+    // Test images carry made-up firmware data: never for a real board.
+    if (ok && ! builtInFirmwareMayBeSent())
+    {
+        Zelo::ZeLib::log ("No firmware is built in (test images only): nothing is sent to the board");
+        ok = false;
+        return;
+    }
     if (getBoardModel() == 3)
     {
         uploadFirmware (firmwareImageFw5().data, firmwareImageFw5().size);

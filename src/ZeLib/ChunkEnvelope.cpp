@@ -1,5 +1,7 @@
 #include "ZeLib/ChunkEnvelope.h"
 
+#include "ZeLib/JsonWriter.h"
+
 #include "ZeLib/Log.h"
 
 namespace Zelo::ZeLib
@@ -110,7 +112,7 @@ juce::var makeChunk (const juce::var& payload, int version)
 
 juce::String chunkToJsonText (const juce::var& chunk)
 {
-    return juce::JSON::toString (chunk, false, 15);
+    return juce::String (toJsonText (chunk));
 }
 
 } // namespace Zelo::ZeLib

@@ -1,6 +1,7 @@
 #include "ZeLib/JsonReader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -9,9 +10,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+// Pretty-printed documents are mostly indentation: skip it sixteen bytes at a time.
+#if defined(__SSE2__) && ! defined(RAPIDJSON_SSE2)
+#define RAPIDJSON_SSE2
+#endif
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
 
 #include "ZeLib/Log.h"
+#include "ZeLib/Utilities/Utf8.h"
 
 namespace Zelo::ZeLib
 {
@@ -27,81 +34,114 @@ enum class Refusal
     syntax
 };
 
+// Standard JSON only: no comments, NaN, trailing commas or single quotes
+// (none of RapidJSON's relaxed flags), UTF-8 checked, and numbers handed
+// over as text, converted to the last bit below, so that what the framework
+// writes reads back unchanged. The iterative parser keeps its state on the
+// heap: nesting costs no call stack.
+constexpr unsigned parseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag
+                              | rapidjson::kParseNumbersAsStringsFlag;
+
 // Builds the framework's values from the parser's events. The containers
 // being filled are kept on an explicit stack, so depth costs heap, not the
 // call stack; the depth limit is enforced as each container opens.
-class VarBuilder final : public nlohmann::json_sax<nlohmann::json>
+class VarBuilder final
 {
 public:
     juce::var result;
     Refusal refusal = Refusal::none;
     juce::String message;
 
-    bool null() override { return add (juce::var()); }
-    bool boolean (bool value) override { return add (juce::var (value)); }
+    bool Null() { return add (juce::var()); }
+    bool Bool (bool value) { return add (juce::var (value)); }
 
-    bool number_integer (number_integer_t value) override { return addInteger (value); }
-
-    bool number_unsigned (number_unsigned_t value) override
+    // Numbers arrive as their text (the parser has checked its grammar) and
+    // are converted here, to the last bit: the parser's own conversion reads
+    // some zeros with large exponents ("0e53") as huge numbers.
+    bool RawNumber (const char* text, rapidjson::SizeType length, bool)
     {
-        if (value > (number_unsigned_t) std::numeric_limits<juce::int64>::max())
-            return refuse (Refusal::numberTooLong, "integer beyond 64 bits");
-        return addInteger ((juce::int64) value);
-    }
+        const char* const end = text + length;
+        const bool integer = std::find_if (text, end, [] (char c) { return c == '.' || c == 'e' || c == 'E'; }) == end;
+        if (integer)
+        {
+            juce::int64 value = 0;
+            const auto [stop, error] = std::from_chars (text, end, value);
+            if (error == std::errc::result_out_of_range)
+                return refuse (Refusal::numberTooLong, "integer beyond 64 bits");
+            if (error != std::errc() || stop != end)
+                return refuse (Refusal::syntax, "invalid number");
+            if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
+                return add (juce::var ((int) value));
+            return add (juce::var (value));
+        }
 
-    bool number_float (number_float_t value, const string_t& text) override
-    {
-        // The parser falls back to a double for integers too long for 64 bits;
-        // taking those as doubles would silently change their value and kind.
-        if (text.find_first_of (".eE") == string_t::npos)
-            return refuse (Refusal::numberTooLong, "integer beyond 64 bits");
-        if (! std::isfinite (value))
+        double value = 0.0;
+        const auto [stop, error] = std::from_chars (text, end, value);
+        if (error == std::errc::result_out_of_range)
+        {
+            // Too small for a double reads as zero, as a C library reads it;
+            // too large is refused. The grammar allows no more than about 308
+            // digits before the point, so a negative exponent means too small.
+            if (! hasNegativeExponent (text, end))
+                return refuse (Refusal::numberTooLong, "number too large for a double");
+            return add (juce::var (*text == '-' ? -0.0 : 0.0));
+        }
+        if (error != std::errc() || stop != end || ! std::isfinite (value))
             return refuse (Refusal::numberTooLong, "number too large for a double");
         return add (juce::var (value));
     }
 
-    bool string (string_t& value) override { return add (juce::var (juce::String::fromUTF8 (value.data(), (int) value.size()))); }
+    // Only numbers as text are asked for; the parser's own kinds never come.
+    bool Int (int) { return unexpectedNumber(); }
+    bool Uint (unsigned) { return unexpectedNumber(); }
+    bool Int64 (int64_t) { return unexpectedNumber(); }
+    bool Uint64 (uint64_t) { return unexpectedNumber(); }
+    bool Double (double) { return unexpectedNumber(); }
 
-    bool binary (binary_t&) override { return refuse (Refusal::syntax, "binary value"); }
+    bool String (const char* value, rapidjson::SizeType length, bool)
+    {
+        // The parser checks the bytes of the text, not what escapes make: a
+        // lone "\udc00" would become a surrogate's bytes, which are no UTF-8.
+        if (! Utilities::isValidUtf8 ({ value, length }))
+            return refuse (Refusal::syntax, "invalid UTF-8 in a string");
+        return add (juce::var (juce::String::fromUTF8 (value, (int) length)));
+    }
 
-    bool start_object (std::size_t) override { return open (juce::var (new juce::DynamicObject())); }
-    bool start_array (std::size_t) override { return open (juce::var (juce::Array<juce::var>())); }
-    bool end_object() override { return close(); }
-    bool end_array() override { return close(); }
+    bool StartObject() { return open (juce::var (new juce::DynamicObject())); }
+    bool StartArray() { return open (juce::var (juce::Array<juce::var>())); }
+    bool EndObject (rapidjson::SizeType) { return close(); }
+    bool EndArray (rapidjson::SizeType) { return close(); }
 
-    bool key (string_t& name) override
+    bool Key (const char* name, rapidjson::SizeType length, bool)
     {
         // The framework cannot name a property with an empty name (or one cut
         // short by a NUL character).
-        if (name.empty() || name.find ('\0') != string_t::npos)
+        if (length == 0 || std::memchr (name, '\0', length) != nullptr)
             return refuse (Refusal::syntax, "invalid property name");
+        if (! Utilities::isValidUtf8 ({ name, length }))
+            return refuse (Refusal::syntax, "invalid UTF-8 in a property name");
         // Documents repeat a few names many times over; each new name costs
         // a look-up in the framework's shared, locked pool of names.
-        if (const auto known = knownKeys.find (name); known != knownKeys.end())
+        lookupKey.assign (name, length);
+        if (const auto known = knownKeys.find (lookupKey); known != knownKeys.end())
         {
             pendingKey = known->second;
             return true;
         }
-        pendingKey = juce::Identifier (juce::String::fromUTF8 (name.data(), (int) name.size()));
+        pendingKey = juce::Identifier (juce::String::fromUTF8 (name, (int) length));
         if (knownKeys.size() < maxKnownKeys)
-            knownKeys.emplace (name, pendingKey);
+            knownKeys.emplace (lookupKey, pendingKey);
         return true;
     }
 
-    bool parse_error (std::size_t, const std::string&, const nlohmann::detail::exception& e) override
+private:
+    static bool hasNegativeExponent (const char* text, const char* end)
     {
-        // The parser's own "number overflow": a double beyond its range.
-        constexpr int numberOverflow = 406;
-        return refuse (e.id == numberOverflow ? Refusal::numberTooLong : Refusal::syntax, e.what());
+        const auto exponent = std::find_if (text, end, [] (char c) { return c == 'e' || c == 'E'; });
+        return exponent != end && exponent + 1 != end && exponent[1] == '-';
     }
 
-private:
-    bool addInteger (juce::int64 value)
-    {
-        if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
-            return add (juce::var ((int) value));
-        return add (juce::var (value));
-    }
+    bool unexpectedNumber() { return refuse (Refusal::syntax, "number not read as text"); }
 
     bool open (juce::var container)
     {
@@ -138,12 +178,12 @@ private:
         return true;
     }
 
-    bool refuse (Refusal why, juce::String text)
+    bool refuse (Refusal why, juce::String reason)
     {
         if (refusal == Refusal::none)
         {
             refusal = why;
-            message = std::move (text);
+            message = std::move (reason);
         }
         return false;
     }
@@ -160,6 +200,7 @@ private:
 
     std::vector<Open> open_;
     juce::Identifier pendingKey;
+    std::string lookupKey;
     std::unordered_map<std::string, juce::Identifier> knownKeys;
 };
 
@@ -180,6 +221,7 @@ bool parseJson (const juce::String& text, juce::var& result, juce::String* error
     // valid UTF-8): take its bytes as they are, the parser validates them.
     const char* const bytes = text.toRawUTF8();
     const auto size = std::strlen (bytes);
+
     if (size > JsonLimits::maxBytes)
     {
         log ("ERROR: JSON text of {} bytes is larger than the {} bytes allowed", size, JsonLimits::maxBytes);
@@ -190,38 +232,45 @@ bool parseJson (const juce::String& text, juce::var& result, juce::String* error
     if (std::all_of (bytes, bytes + size, isJsonSpace))
         return fail (result, error, "empty document");
 
-    VarBuilder builder;
     try
     {
-        if (nlohmann::json::sax_parse (bytes, bytes + size, &builder) && builder.refusal == Refusal::none)
+        VarBuilder builder;
+        // A string stream, unlike a memory stream, skips whitespace in vector
+        // steps; it ends at the text's NUL.
+        rapidjson::StringStream stream (bytes);
+        rapidjson::Reader reader;
+        const auto parsed = reader.Parse<parseFlags> (stream, builder);
+        if (! parsed.IsError() && builder.refusal == Refusal::none)
         {
             result = builder.result;
             return true;
         }
+
+        if (builder.refusal == Refusal::none && parsed.Code() == rapidjson::kParseErrorNumberTooBig)
+            builder.refusal = Refusal::numberTooLong;
+
+        switch (builder.refusal)
+        {
+            case Refusal::tooDeep:
+                log ("ERROR: JSON text is nested deeper than {} levels", JsonLimits::maxDepth);
+                break;
+            case Refusal::numberTooLong:
+                log ("ERROR: JSON text holds a number too long to read");
+                break;
+            case Refusal::none:
+            case Refusal::syntax:
+                break;
+        }
+        if (builder.message.isNotEmpty())
+            return fail (result, error, builder.message);
+        return fail (result, error,
+                     juce::String (rapidjson::GetParseError_En (parsed.Code())) + " at byte " + juce::String ((juce::int64) parsed.Offset()));
     }
     catch (const std::bad_alloc&)
     {
         log ("ERROR: JSON text of {} bytes does not fit in memory", size);
         return fail (result, error, "out of memory");
     }
-    catch (const nlohmann::json::exception& e)
-    {
-        return fail (result, error, e.what());
-    }
-
-    switch (builder.refusal)
-    {
-        case Refusal::tooDeep:
-            log ("ERROR: JSON text is nested deeper than {} levels", JsonLimits::maxDepth);
-            break;
-        case Refusal::numberTooLong:
-            log ("ERROR: JSON text holds a number too long to read");
-            break;
-        case Refusal::none:
-        case Refusal::syntax:
-            break;
-    }
-    return fail (result, error, builder.message.isEmpty() ? juce::String ("not a JSON document") : builder.message);
 }
 
 } // namespace Zelo::ZeLib

@@ -19,7 +19,12 @@
 #include "App/StandaloneApplication.h"
 #include "Data/Zelo.h"
 #include "GUI/Root/Root.h"
+#include "GUI/Work/Focus.h"
+#include "GUI/Work/Work.h"
+#include "HW/Midi/VirtualMidiBackend.h"
 #include "HW/Simulator/SimulatedBoard.h"
+#include "Player/IJucePlayer.h"
+#include "Player/TaggedMidiMessage.h"
 #include "TestSupport.h"
 
 extern char** environ;
@@ -356,6 +361,194 @@ TEST_F (Application, DemoProjectPlaysIntoTheJackServerAndQuitsWhilePlaying)
     EXPECT_TRUE (project->isPlaying());
     // Quitting while it plays: the callbacks go before the player does.
     quit();
+}
+
+// ------------------------------------------------------- playing the board
+
+// Keys sent to the window through the display server, as a person's keys
+// come: the pointer is put on the window (without a window manager the
+// keyboard focus follows it) and the keys go through the XTEST extension.
+bool runXdotool (const juce::StringArray& arguments)
+{
+    juce::ChildProcess process;
+    juce::StringArray command ("xdotool");
+    command.addArray (arguments);
+    if (! process.start (command, 0))
+        return false;
+    return process.waitForProcessToFinish (10000) && process.getExitCode() == 0;
+}
+
+bool pointAtWindow (const juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return false;
+    const auto id = juce::String ((juce::pointer_sized_uint) peer->getNativeHandle());
+    return runXdotool ({ "mousemove", "--sync", "--window", id, "300", "300" });
+}
+
+bool keyDown (const char* key) { return runXdotool ({ "keydown", key }); }
+bool keyUp (const char* key) { return runXdotool ({ "keyup", key }); }
+
+class PlayingTheBoard : public Application
+{
+protected:
+    // Starts with one keys module and shows its track's page.
+    void startWithKeysModule()
+    {
+        ASSERT_TRUE (jack.ready) << "jackd did not start";
+        start ("--simulated-board=VemoKeys");
+        ASSERT_NE (app->getAudioDeviceManager().getCurrentAudioDevice(), nullptr);
+        listener = std::make_unique<JackListener>();
+        ASSERT_EQ (listener->connectApplicationOutputs(), 2);
+        project = app->getDataRoot()->getProject().get();
+        ASSERT_TRUE (Zelo::Test::pumpMessagesUntil ([&] { return project->getTrackCount() == 1; }, 15000));
+        app->getDataRoot()->getWorkspace()->toggleHome();
+        work = dynamic_cast<GUI::Work*> (app->getRoot()->getPages().work.get());
+        ASSERT_NE (work, nullptr);
+        work->selectTrack (0);
+        trackName = project->getTrack (0)->name;
+        ASSERT_TRUE (Zelo::Test::pumpMessagesUntil ([&] { return work->focus->getTrackName() == trackName; }, 5000));
+        ASSERT_TRUE (Zelo::Test::pumpMessagesUntil (
+            [&] { return app->getWindow()->getRendering() != App::Window::Rendering::checking; }, 15000));
+        ASSERT_TRUE (pointAtWindow (*app->getWindow()));
+        Zelo::Test::pumpMessagesFor (300);
+        ASSERT_EQ (listener->loudBlocks.load(), 0) << "sound before anything was played";
+    }
+
+    // The latest note-on time any octave copy of the surface's cursors took.
+    double lastCursorNoteOn() const
+    {
+        double latest = -100.0;
+        for (const auto& layout : work->focus->getTrackLayouts())
+            latest = std::max (latest, layout.getLastNoteOnTime());
+        return latest;
+    }
+
+    // The most cursors held by note-ons in any octave copy of the surface.
+    int heldCursors() const
+    {
+        int most = 0;
+        for (const auto& layout : work->focus->getTrackLayouts())
+        {
+            int held = 0;
+            layout.forEachCursor ([&] (const Data::MidiCursors::Cursor& cursor) { held += cursor.noteOn ? 1 : 0; });
+            most = std::max (most, held);
+        }
+        return most;
+    }
+
+    bool soundsWithin (int milliseconds, int blocks = 5)
+    {
+        const int before = listener->loudBlocks.load();
+        return Zelo::Test::pumpMessagesUntil ([&] { return listener->loudBlocks.load() >= before + blocks; }, milliseconds);
+    }
+
+    std::unique_ptr<JackListener> listener;
+    Data::Project* project = nullptr;
+    GUI::Work* work = nullptr;
+    std::string trackName;
+};
+
+TEST_F (PlayingTheBoard, AHeldKeySoundsOnTheModulesTrackAndPlacesItsCursor)
+{
+    startWithKeysModule();
+    const double before = lastCursorNoteOn();
+    ASSERT_TRUE (keyDown ("a"));
+    EXPECT_TRUE (soundsWithin (3000)) << listener->loudBlocks.load() << " loud blocks";
+    EXPECT_TRUE (Zelo::Test::pumpMessagesUntil ([&] { return lastCursorNoteOn() > before; }, 3000));
+    // A second key held with it: a second finger on the surface.
+    ASSERT_TRUE (keyDown ("g"));
+    EXPECT_TRUE (Zelo::Test::pumpMessagesUntil ([&] { return heldCursors() == 2; }, 3000)) << heldCursors();
+    ASSERT_TRUE (keyUp ("g"));
+    ASSERT_TRUE (keyUp ("a"));
+    EXPECT_TRUE (Zelo::Test::pumpMessagesUntil ([&] { return heldCursors() == 0; }, 3000)) << heldCursors();
+    // The note ends: the synth's release dies away and the blocks go quiet.
+    Zelo::Test::pumpMessagesFor (2500);
+    const int afterRelease = listener->loudBlocks.load();
+    Zelo::Test::pumpMessagesFor (300);
+    EXPECT_EQ (listener->loudBlocks.load(), afterRelease) << "the note did not end";
+}
+
+TEST_F (PlayingTheBoard, TheRecordKeyRecordsTheKeysWithTheirTaggedTwinsAndSpaceStops)
+{
+    startWithKeysModule();
+    ASSERT_TRUE (keyDown ("r"));
+    ASSERT_TRUE (keyUp ("r"));
+    ASSERT_TRUE (Zelo::Test::pumpMessagesUntil ([&] { return project->isRecording() && project->isPlaying(); }, 5000));
+    // Past the count-in (the loop position leaves 0 at its first beat): notes
+    // held or just released at the downbeat are struck again by the recorder
+    // itself, without twins, and are not what this test is about.
+    ASSERT_TRUE (Zelo::Test::pumpMessagesUntil (
+        [&] {
+            Zelo::Player::TrackSequenceState state;
+            return project->getPlayer()->getTrackSequenceState (trackName, &state) && state.position > 0.0f;
+        },
+        10000));
+    for (int i = 0; i < 8; ++i)
+    {
+        ASSERT_TRUE (keyDown ("g"));
+        Zelo::Test::pumpMessagesFor (250);
+        ASSERT_TRUE (keyUp ("g"));
+        Zelo::Test::pumpMessagesFor (250);
+    }
+    ASSERT_TRUE (keyDown ("space"));
+    ASSERT_TRUE (keyUp ("space"));
+    ASSERT_TRUE (Zelo::Test::pumpMessagesUntil ([&] { return ! project->isPlaying(); }, 5000));
+
+    Zelo::Player::TrackSequence sequence;
+    ASSERT_TRUE (project->getPlayer()->getTrackSequence (trackName, &sequence, false));
+    int noteOns = 0, twinsOfNoteOns = 0;
+    for (const auto& event : sequence.events)
+    {
+        if (event.bytes.size() == 3 && event.bytes[0] == 0x90 && event.bytes[1] == 55)
+            ++noteOns;
+        Zelo::Player::TaggedMidiMessage tagged;
+        const juce::MidiMessage message (event.bytes.data(), (int) event.bytes.size());
+        if (event.bytes.size() > 3 && Zelo::Player::decodeTaggedMidiMessage (tagged, message)
+            && tagged.message.getRawDataSize() == 3 && tagged.message.getRawData()[0] == 0x90 && tagged.message.getRawData()[1] == 55)
+            ++twinsOfNoteOns;
+    }
+    EXPECT_GE (noteOns, 1) << sequence.events.size() << " events recorded";
+    EXPECT_EQ (twinsOfNoteOns, noteOns);
+}
+
+TEST_F (PlayingTheBoard, ANoteIntoTheBoardsInProcessMidiInputSoundsAndPlacesTheCursor)
+{
+    startWithKeysModule();
+    auto* session = app->getSimulatedBoard();
+    auto sender = session->getBackend().openOutput (session->getInProcessInputIdentifier());
+    ASSERT_NE (sender, nullptr);
+    const double before = lastCursorNoteOn();
+    sender->sendMessageNow (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    EXPECT_TRUE (soundsWithin (3000));
+    EXPECT_TRUE (Zelo::Test::pumpMessagesUntil ([&] { return lastCursorNoteOn() > before; }, 3000));
+    sender->sendMessageNow (juce::MidiMessage::noteOff (1, 60));
+    // Channel 2 has no module: nothing more plays.
+    Zelo::Test::pumpMessagesFor (2500);
+    const int quiet = listener->loudBlocks.load();
+    sender->sendMessageNow (juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100));
+    Zelo::Test::pumpMessagesFor (500);
+    EXPECT_EQ (listener->loudBlocks.load(), quiet);
+}
+
+TEST_F (Application, WithoutTheSimulatedBoardTheKeysDoNothing)
+{
+    ASSERT_TRUE (jack.ready) << "jackd did not start";
+    start ("");
+    EXPECT_EQ (app->getSimulatedBoardKeyboard(), nullptr);
+    ASSERT_TRUE (Zelo::Test::pumpMessagesUntil (
+        [&] { return app->getWindow()->getRendering() != App::Window::Rendering::checking; }, 15000));
+    ASSERT_TRUE (pointAtWindow (*app->getWindow()));
+    auto* project = app->getDataRoot()->getProject().get();
+    for (const char* key : { "space", "r", "a" })
+    {
+        ASSERT_TRUE (keyDown (key));
+        ASSERT_TRUE (keyUp (key));
+    }
+    Zelo::Test::pumpMessagesFor (500);
+    EXPECT_FALSE (project->isPlaying());
+    EXPECT_FALSE (project->isRecording());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HW/Firmware/FirmwareImages.h"
 #include "HW/MidiDeviceManager.h"
 #include "HW/Simulator/SimulatedBoard.h"
 #include "HwTestSupport.h"
@@ -296,6 +297,55 @@ TEST_F (BoardLifecycle, FaultsEndInTheirSignals)
             board->setFaults (faults);
         EXPECT_EQ (scan(), c.second);
         board.reset();
+        scan();
+        events.clear();
+    }
+}
+
+// This build carries test images (made-up firmware data): a board reached
+// through ports outside the process is a real one, so it is never offered an
+// update nor sent an image, whatever version or mode it is in.
+TEST_F (BoardLifecycle, TestImagesAreNeverOfferedOrSentToABoardOutsideTheProcess)
+{
+    if (! builtInImagesAreTestImages())
+        GTEST_SKIP() << "real firmware images are built in";
+    ScopedOutOfProcessBackend realPorts;
+    acceptUpdates = true;
+
+    struct Case
+    {
+        uint8_t model;
+        BoardVersion version;
+        BoardMode mode;
+        Events seen;
+        const char* line;
+    };
+    const Case cases[] = {
+        { Simulator::modelMainA, { 1, 11, 80 }, BoardMode::normal, { upToDate, connectedEdit, connectedPlay },
+          "No firmware is built in (test images only): the board's FW 1.11.80 is kept" },
+        { Simulator::modelFw4, { 1, 12, 9 }, BoardMode::normal, { upToDate, connectedEdit, connectedPlay },
+          "the board's FW4 1.12.9 is kept" },
+        { Simulator::modelFw5, { 0, 13, 92 }, BoardMode::normal, { upToDate, connectedEdit, connectedPlay },
+          "the board's FW5 0.13.92 is kept" },
+        { Simulator::modelFw4, { 1, 12, 1 }, BoardMode::firmwareLoader, { updateFailed }, "cannot be updated" },
+        { Simulator::modelMainB, { 1, 2, 3 }, BoardMode::firstStageLoader, { updateFailed }, "cannot be updated" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.line);
+        output.clear();
+        {
+            SimulatedBoard realBoard (*realPorts, boardAt (c.model, c.version, c.mode));
+            EXPECT_EQ (scan(), c.seen);
+            EXPECT_EQ (scan(), Events {});
+            EXPECT_EQ (realBoard.getMode(), c.mode);
+            EXPECT_EQ (realBoard.getFirmwareVersion(), c.version);
+            EXPECT_TRUE (realBoard.getFirmwareInfo().empty());
+            EXPECT_TRUE (realBoard.getFirmwareData().empty());
+            for (const auto& command : realBoard.getCommands())
+                EXPECT_NE (command.name, "cmd01");
+        }
+        EXPECT_NE (output.out().find (c.line), std::string::npos) << output.out();
         scan();
         events.clear();
     }

@@ -272,6 +272,114 @@ TEST_F (Updater, UnrecognisedModelSendsNoFirmware)
     EXPECT_TRUE (board.getFirmwareInfo().empty());
 }
 
+TEST_F (Updater, TestImagesGoOnlyToPortsInThisProcess)
+{
+    if (! builtInImagesAreTestImages())
+        GTEST_SKIP() << "real firmware images are built in";
+    EXPECT_TRUE (builtInFirmwareMayBeSent());
+    {
+        ScopedOutOfProcessBackend realPorts;
+        EXPECT_FALSE (builtInFirmwareMayBeSent());
+        SimulatedBoard board (*realPorts, boardOptions (Simulator::modelMainA, { 1, 0, 1 }, BoardMode::firmwareLoader));
+        {
+            ZeloUpdater updater (findPair (*realPorts, "Zelo Bootloader"));
+            updater.uploadFirmwareForModel();
+            EXPECT_FALSE (updater.isOk());
+        }
+        EXPECT_TRUE (board.getCommands().empty());
+        EXPECT_TRUE (board.getFirmwareInfo().empty());
+        EXPECT_TRUE (board.getFirmwareData().empty());
+        EXPECT_EQ (board.getMode(), BoardMode::firmwareLoader);
+        EXPECT_NE (output.out().find ("No firmware is built in (test images only)"), std::string::npos);
+    }
+    // The framework's ports reach real boards.
+    setMidiBackend (nullptr);
+    EXPECT_FALSE (builtInFirmwareMayBeSent());
+}
+
+// The image program takes real images from a folder only when each has its
+// generation's size and a version in its header, and marks them as real.
+TEST (FirmwareImageProgram, TakesSuppliedImagesOnlyWithTheirSizesAndVersions)
+{
+    const juce::File program (ZELO_MAKE_FIRMWARE_IMAGES);
+    ASSERT_TRUE (program.existsAsFile());
+    juce::TemporaryFile folderFile;
+    const auto folder = folderFile.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto image = [] (size_t size, uint32_t number, uint32_t patch) {
+        juce::MemoryBlock bytes (size, true);
+        for (size_t block : { 0, 8 })
+            if (size >= block + 8)
+                for (size_t i = 0; i < 4; ++i)
+                {
+                    bytes[block + i] = static_cast<char> ((number >> (8 * i)) & 0xFF);
+                    bytes[block + 4 + i] = static_cast<char> ((patch >> (8 * i)) & 0xFF);
+                }
+        return bytes;
+    };
+    const auto writeAll = [&] (size_t mainSize, uint32_t mainNumber, uint32_t mainPatch) {
+        folder.getChildFile ("firmware-main.bin").replaceWithData (image (mainSize, mainNumber, mainPatch).getData(), mainSize);
+        folder.getChildFile ("firmware-fw4.bin").replaceWithData (image (57104, 112, 87).getData(), 57104);
+        folder.getChildFile ("firmware-fw5.bin").replaceWithData (image (49704, 113, 93).getData(), 49704);
+    };
+    const auto output = folder.getChildFile ("Images.cpp");
+    const auto run = [&] (juce::String& errors) {
+        output.deleteFile();
+        juce::ChildProcess child;
+        const juce::StringArray arguments { program.getFullPathName(), "--from", folder.getFullPathName(),
+                                            output.getFullPathName() };
+        if (! child.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            return -1;
+        errors = child.readAllProcessOutput();
+        child.waitForProcessToFinish (10000);
+        return static_cast<int> (child.getExitCode());
+    };
+
+    struct Case
+    {
+        const char* what;
+        size_t size;
+        uint32_t number, patch;
+        const char* complaint;
+    };
+    const Case refused[] = {
+        { "one byte short", 40103, 111, 83, "too short" },
+        { "one byte long", 40105, 111, 83, "too long" },
+        { "no version number", 40104, 0, 83, "holds no version" },
+        { "no patch", 40104, 111, 0, "holds no version" },
+        { "negative version", 40104, 0x80000000u, 83, "holds no version" },
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE (c.what);
+        writeAll (c.size, c.number, c.patch);
+        juce::String text;
+        EXPECT_EQ (run (text), 1);
+        EXPECT_TRUE (text.contains ("firmware-main.bin")) << text;
+        EXPECT_TRUE (text.contains (c.complaint)) << text;
+        EXPECT_FALSE (output.exists());
+    }
+
+    writeAll (40104, 111, 83);
+    folder.getChildFile ("firmware-fw5.bin").deleteFile();
+    juce::String missing;
+    EXPECT_EQ (run (missing), 1);
+    EXPECT_TRUE (missing.contains ("firmware-fw5.bin: cannot be read")) << missing;
+
+    writeAll (40104, 111, 83);
+    juce::String text;
+    ASSERT_EQ (run (text), 0) << text;
+    EXPECT_TRUE (text.contains ("version 1.11.83")) << text;
+    const auto source = output.loadFileAsString();
+    EXPECT_TRUE (source.contains ("firmwareImagesAreTestImages = false;"));
+    EXPECT_TRUE (source.contains ("firmwareImageMainDataSize = 40104;"));
+    EXPECT_TRUE (source.contains ("firmwareImageFw4DataSize = 57104;"));
+    EXPECT_TRUE (source.contains ("firmwareImageFw5DataSize = 49704;"));
+    // The main image's first bytes: 111 and 83 little-endian.
+    EXPECT_TRUE (source.contains ("{\n111,0,0,0,83,0,0,0,111,0,0,0,83,0,0,0,0,")) << source.substring (0, 400);
+}
+
 TEST_F (Updater, UploadFailuresClearOk)
 {
     const std::function<void (Simulator::Faults&)> faults[] = {

@@ -37,6 +37,42 @@ public:
     std::shared_ptr<Vemo::HW::VirtualMidiBackend> backend;
 };
 
+// Installs, while it lives, a backend that forwards to a virtual backend of
+// its own but, like the framework's backend, does not say its ports are in
+// process: a simulated board behind it stands for a real board.
+class ScopedOutOfProcessBackend
+{
+public:
+    ScopedOutOfProcessBackend() : ports (std::make_shared<Vemo::HW::VirtualMidiBackend>())
+    {
+        Vemo::HW::setMidiBackend (std::make_shared<Forwarder> (ports));
+    }
+
+    ~ScopedOutOfProcessBackend() { Vemo::HW::setMidiBackend (nullptr); }
+
+    // Where the board plugs its ports.
+    Vemo::HW::VirtualMidiBackend& operator*() { return *ports; }
+
+private:
+    struct Forwarder : Vemo::HW::MidiBackend
+    {
+        explicit Forwarder (std::shared_ptr<Vemo::HW::VirtualMidiBackend> p) : ports (std::move (p)) {}
+        juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override { return ports->getAvailableInputs(); }
+        juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override { return ports->getAvailableOutputs(); }
+        std::unique_ptr<Vemo::HW::MidiInputPort> openInput (const juce::String& identifier, juce::MidiInputCallback* callback) override
+        {
+            return ports->openInput (identifier, callback);
+        }
+        std::unique_ptr<Vemo::HW::MidiOutputPort> openOutput (const juce::String& identifier) override
+        {
+            return ports->openOutput (identifier);
+        }
+        std::shared_ptr<Vemo::HW::VirtualMidiBackend> ports;
+    };
+
+    std::shared_ptr<Vemo::HW::VirtualMidiBackend> ports;
+};
+
 // Shortens every board wait while it lives, so that a silent board fails in
 // milliseconds.
 class ScopedExchangeTimeouts

@@ -114,6 +114,38 @@ TEST (FactoryContent, TheLoopedWaveLoopsOnZeroCrossingsWithoutAStep)
         EXPECT_NEAR (wav.left[(size_t) (end + offset)], wav.left[(size_t) (start + offset)], 2 * quantum) << offset;
 }
 
+// The bass wave is heard on small speakers, which play little of a low
+// note's fundamental: its second to sixth harmonics together are stronger
+// than the fundamental.
+TEST (FactoryContent, TheBassWaveCarriesStrongLowHarmonics)
+{
+    const auto wav = readWav (factorySamples().getChildFile ("Wave48.wav"));
+    ASSERT_GT (wav.left.size(), 40000u);
+    // A steady stretch after the swell: 0.5 s from the middle of the sample.
+    const size_t start = wav.left.size() / 2 - 11025, length = 22050;
+    const auto amplitudeAt = [&] (double frequency) {
+        // Goertzel over the stretch under a Hann window.
+        const double w = juce::MathConstants<double>::twoPi * frequency / wav.rate;
+        double s1 = 0.0, s2 = 0.0;
+        for (size_t i = 0; i < length; ++i)
+        {
+            const double hann = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) i / (double) (length - 1));
+            const double s0 = wav.left[start + i] * hann + 2.0 * std::cos (w) * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        return std::sqrt (s1 * s1 + s2 * s2 - 2.0 * std::cos (w) * s1 * s2);
+    };
+    const double f0 = noteFrequency (48);
+    const double fundamental = amplitudeAt (f0);
+    double harmonics = 0.0;
+    for (int k = 2; k <= 6; ++k)
+        harmonics += amplitudeAt (k * f0);
+    ASSERT_GT (fundamental, 0.0);
+    EXPECT_GT (harmonics, 1.2 * fundamental);
+    EXPECT_GT (amplitudeAt (3 * f0), 0.25 * fundamental);
+}
+
 TEST (FactoryContent, EveryPresetLoadsAndEachZoneSoundsAtItsPitch)
 {
     const auto files = presetFiles();

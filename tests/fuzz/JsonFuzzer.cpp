@@ -1,6 +1,7 @@
 // Any bytes as JSON text: the reader must refuse or parse them without
 // crashing, and whatever it accepts must be a document the rest of the
-// system can take (an object or an array) and read as a chunk envelope.
+// system can take (an object or an array) and read as a chunk envelope, and
+// that the project's writer writes exactly as the framework does.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "ZeLib/ChunkEnvelope.h"
 #include "ZeLib/JsonReader.h"
+#include "ZeLib/JsonWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
@@ -28,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     juce::var payload;
     int version = -1;
     if (Zelo::ZeLib::readChunkEnvelope (parsed, 3, payload, version) && (version < 0 || version > 3))
+        std::abort();
+
+    // The project's writer gives the framework's text to the byte.
+    if (Zelo::ZeLib::toJsonText (parsed) != juce::JSON::toString (parsed, false).toStdString())
         std::abort();
 
     // What the framework writes back is read again.

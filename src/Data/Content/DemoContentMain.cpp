@@ -8,7 +8,10 @@
 // Usage: zelo_make_demo_content <absolute resources folder>, after the
 // factory content has been written there.
 
+#include <array>
 #include <cstdio>
+#include <iterator>
+#include <map>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,6 +19,7 @@
 #include "Data/SafeFileWriter.h"
 #include "Data/Zelo.h"
 #include "HW/Midi/VirtualMidiBackend.h"
+#include "Player/TaggedMidiMessage.h"
 
 namespace Zelo::Vemo::Data::Content
 {
@@ -26,14 +30,17 @@ using Bytes = std::vector<uint8_t>;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-// One track of a demo song: its module, instrument and notes (beat, note,
-// length in beats, velocity), looping over the clip.
+// One track of a demo song: its module, instrument, module options and notes
+// (beat, note, length in beats, velocity, MIDI channel), looping over the
+// clip. Every note lies on the module's playing surface at octave 0 with
+// those options, so the surface shows where each one is played.
 struct Note
 {
     double beat;
     int note;
     double length;
     int velocity;
+    int channel = 1;
 };
 
 struct DemoTrack
@@ -43,6 +50,7 @@ struct DemoTrack
     int colour;
     float volume;
     std::vector<Note> notes;
+    std::map<std::string, std::string> options = {};
 };
 
 struct DemoSong
@@ -100,21 +108,92 @@ std::vector<Note> chords (int bars, const std::vector<std::vector<int>>& progres
     return notes;
 }
 
+// The strings of the guitar module (standard tuning, as the module has it
+// without a tuning option) each play eight frets, each on its own channel
+// (string 1, the lowest, on channel 1). Every note goes to the lowest string
+// that can play it and is not sounding then, as a player's hand would take
+// it; a chord thus spreads over several strings.
+std::vector<Note> onGuitarStrings (std::vector<Note> notes)
+{
+    constexpr int strings[] = { 40, 45, 50, 55, 59, 64 };
+    constexpr int frets = 8;
+    std::vector<double> freeFrom (std::size (strings), -1.0);
+    std::stable_sort (notes.begin(), notes.end(), [] (const Note& a, const Note& b) { return a.beat < b.beat; });
+    for (auto& note : notes)
+    {
+        for (size_t string = 0; string < std::size (strings); ++string)
+        {
+            if (note.note < strings[string] || note.note >= strings[string] + frets || freeFrom[string] > note.beat)
+                continue;
+            note.channel = static_cast<int> (string) + 1;
+            freeFrom[string] = note.beat + note.length;
+            break;
+        }
+    }
+    return notes;
+}
+
+// The Tonvex keys in C major from C3 (the module's scale and root options):
+// seventeen keys from note 48 to 76.
+const std::map<std::string, std::string> tonvexInCMajor { { "scale", "majorionien" }, { "rootNote", "c" } };
+
+// A clip as the track's filter records it from the module: each message
+// followed by its tagged twin, whose id counts the note-offs the filter had
+// passed on that message's channel before it. A note-on and the note-off
+// that ends it then carry the same id when the channel's notes do not
+// overlap, which is how the playing surface tells one finger from another.
+std::shared_ptr<Clip> recordedClip (const std::vector<Note>& notes, int lengthInBeats)
+{
+    struct Timed
+    {
+        double beat;
+        juce::MidiMessage message;
+    };
+    std::vector<Timed> played;
+    for (const auto& note : notes)
+    {
+        played.push_back ({ note.beat, juce::MidiMessage::noteOn (note.channel, note.note, static_cast<juce::uint8> (note.velocity)) });
+        played.push_back ({ note.beat + note.length, juce::MidiMessage::noteOff (note.channel, note.note) });
+    }
+    // A note-off and a note-on at the same time come in that order (the
+    // note-offs were added after their note-ons, so sort them first).
+    std::stable_sort (played.begin(), played.end(), [] (const Timed& a, const Timed& b) {
+        if (a.beat != b.beat)
+            return a.beat < b.beat;
+        return a.message.isNoteOff() && ! b.message.isNoteOff();
+    });
+
+    auto clip = std::make_shared<Clip> (lengthInBeats);
+    std::array<int32_t, 17> counters {}; // 0: system messages, 1-16: channels
+    for (const auto& [beat, message] : played)
+    {
+        const auto* bytes = message.getRawData();
+        auto& counter = counters[static_cast<size_t> (Player::channelOfStatus (bytes[0]))];
+        const auto twin = Player::encodeTaggedMidiMessage ({ counter, message });
+        clip->addEvent (beat, { bytes, bytes + message.getRawDataSize() });
+        clip->addEvent (beat, { twin.getRawData(), twin.getRawData() + twin.getRawDataSize() });
+        if (message.isNoteOff())
+            ++counter;
+    }
+    return clip;
+}
+
 std::vector<DemoSong> factorySongs()
 {
     return {
         { "Demo Groove", 96.0f, 4,
-          { { Module::VemoPads, "Hip Hop", 1, 0.9f, drumPattern (4, false) },
-            { Module::VemoTonvex, "Synth Wave", 2, 0.7f, bassLine (4, { 36, 36, 41, 43 }) },
-            { Module::VemoKeys, "Synth Pluck", 6, 0.6f, chords (4, { { 60, 64, 67 }, { 57, 60, 64 }, { 53, 57, 60 }, { 55, 59, 62 } }) } } },
+          { { Module::VemoPads, "Hip Hop", 1, 0.5f, drumPattern (4, false) },
+            { Module::VemoTonvex, "Synth Wave", 2, 0.5f, bassLine (4, { 48, 48, 53, 55 }), tonvexInCMajor },
+            { Module::VemoKeys, "Synth Pluck", 6, 0.55f, chords (4, { { 60, 64, 67 }, { 57, 60, 64 }, { 53, 57, 60 }, { 55, 59, 62 } }) } } },
         { "Demo Drive", 124.0f, 4,
-          { { Module::VemoPads, "Hip Hop", 13, 0.9f, drumPattern (4, true) },
-            { Module::VemoLirado, "Guitar Clean", 7, 0.7f, bassLine (4, { 40, 40, 45, 47 }) },
-            { Module::VemoKeys, "Synth Pluck", 9, 0.6f, chords (4, { { 64, 67, 71 }, { 62, 66, 69 }, { 60, 64, 67 }, { 62, 66, 69 } }) } } },
+          { { Module::VemoPads, "Hip Hop", 13, 0.45f, drumPattern (4, true) },
+            { Module::VemoLirado, "Guitar Clean", 7, 0.9f, onGuitarStrings (bassLine (4, { 40, 40, 45, 47 })) },
+            { Module::VemoKeys, "Synth Pluck", 9, 0.45f, chords (4, { { 64, 67, 71 }, { 62, 66, 69 }, { 60, 64, 67 }, { 62, 66, 69 } }) } } },
         { "Demo Night", 84.0f, 4,
-          { { Module::VemoPads, "Hip Hop", 4, 0.8f, drumPattern (4, false) },
-            { Module::VemoTonvex, "Synth Wave", 10, 0.7f, bassLine (4, { 33, 33, 29, 31 }) },
-            { Module::VemoLirado, "Guitar Clean", 5, 0.6f, chords (4, { { 57, 60, 64 }, { 53, 57, 60 }, { 48, 52, 55 }, { 55, 59, 62 } }) } } },
+          { { Module::VemoPads, "Hip Hop", 4, 0.5f, drumPattern (4, false) },
+            { Module::VemoTonvex, "Synth Wave", 10, 0.5f, bassLine (4, { 57, 57, 53, 55 }), tonvexInCMajor },
+            { Module::VemoLirado, "Guitar Clean", 5, 0.4f,
+              onGuitarStrings (chords (4, { { 57, 60, 64 }, { 53, 57, 60 }, { 48, 52, 55 }, { 55, 59, 62 } })) } } },
     };
 }
 
@@ -147,7 +226,7 @@ public:
         project.getPlayer()->setClipDefaultLength (song.bars);
         for (const auto& demo : song.tracks)
         {
-            auto track = project.addTrack (-1, project.makeUniqueTrackName (demo.type), nullptr, {}, demo.instrument, {}, {}, demo.type,
+            auto track = project.addTrack (-1, project.makeUniqueTrackName (demo.type), nullptr, {}, demo.instrument, demo.options, {}, demo.type,
                                            static_cast<ModuleColor> (demo.colour), nullptr, {}, -1, demo.volume);
             size_t index = 0;
             if (! project.getTrackIndex (track, index) || project.isMissingInstrument (*track))
@@ -155,15 +234,7 @@ public:
                 std::fprintf (stderr, "The factory content has no %s for %s\n", demo.instrument.c_str(), song.name.c_str());
                 return false;
             }
-            auto clip = std::make_shared<Clip> (4 * song.bars);
-            for (const auto& note : demo.notes)
-            {
-                clip->addEvent (note.beat, { 0x90, (uint8_t) note.note, (uint8_t) note.velocity });
-                clip->addEvent (note.beat + note.length, { 0x80, (uint8_t) note.note, 0 });
-            }
-            std::stable_sort (clip->events.begin(), clip->events.end(),
-                              [] (const ClipEvent& a, const ClipEvent& b) { return a.timestamp < b.timestamp; });
-            track->setClip (clip);
+            track->setClip (recordedClip (demo.notes, 4 * song.bars));
             track->clearPreviousClip();
             // Not armed and no module: the song plays its clips, and a
             // plugged module of a track's kind takes the track over.
@@ -241,7 +312,8 @@ juce::String catalogueText (const juce::String& packName)
     full->setProperty ("versionName", "Full song");
     full->setProperty ("destination", "Night Drive.zproj");
     auto* drums = new juce::DynamicObject();
-    drums->setProperty ("versionName", "Drums and bass");
+    // The version buttons are narrow: one short word each.
+    drums->setProperty ("versionName", "Rhythm");
     drums->setProperty ("destination", "Night Drive Rhythm.zproj");
 
     auto* pack = new juce::DynamicObject();

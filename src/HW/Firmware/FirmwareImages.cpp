@@ -1,5 +1,7 @@
 #include "HW/Firmware/FirmwareImages.h"
 
+#include "HW/Midi/MidiBackend.h"
+
 namespace Zelo::Vemo::HW
 {
 
@@ -12,6 +14,7 @@ extern const uint8_t firmwareImageFw4Data[];
 extern const size_t firmwareImageFw4DataSize;
 extern const uint8_t firmwareImageFw5Data[];
 extern const size_t firmwareImageFw5DataSize;
+extern const bool firmwareImagesAreTestImages;
 } // namespace FirmwareData
 
 const FirmwareImage& firmwareImageMain()
@@ -31,5 +34,9 @@ const FirmwareImage& firmwareImageFw5()
     static const FirmwareImage image { FirmwareData::firmwareImageFw5Data, FirmwareData::firmwareImageFw5DataSize };
     return image;
 }
+
+bool builtInImagesAreTestImages() { return FirmwareData::firmwareImagesAreTestImages; }
+
+bool builtInFirmwareMayBeSent() { return ! builtInImagesAreTestImages() || getMidiBackend().portsAreInProcess(); }
 
 } // namespace Zelo::Vemo::HW

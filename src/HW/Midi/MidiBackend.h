@@ -59,6 +59,11 @@ public:
     // outlive the returned port.
     virtual std::unique_ptr<MidiInputPort> openInput (const juce::String& identifier, juce::MidiInputCallback* callback) = 0;
     virtual std::unique_ptr<MidiOutputPort> openOutput (const juce::String& identifier) = 0;
+
+    // True when every port lives in this process (the simulated board, a
+    // test), so no real board can be reached through this backend. The
+    // built-in test firmware is only ever sent to such ports.
+    virtual bool portsAreInProcess() const { return false; }
 };
 
 // The process-wide backend used by the hardware layer: the framework backend

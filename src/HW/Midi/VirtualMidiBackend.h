@@ -111,6 +111,7 @@ public:
     juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override;
     std::unique_ptr<MidiInputPort> openInput (const juce::String& identifier, juce::MidiInputCallback* callback) override;
     std::unique_ptr<MidiOutputPort> openOutput (const juce::String& identifier) override;
+    bool portsAreInProcess() const override { return true; }
 
     // The host's end of an open input; shared between the open port, the
     // virtual input that feeds it and messages waiting for delivery.

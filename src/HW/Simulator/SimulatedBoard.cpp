@@ -96,6 +96,9 @@ bool SimulatedBoard::pullModule (int position)
         return false;
     core->modules[position].reset();
     core->configurations.erase (position);
+    // A pulled module's held notes end with it (the host sees no release).
+    for (auto it = core->heldNotes.begin(); it != core->heldNotes.end();)
+        it = it->first.first == position ? core->heldNotes.erase (it) : std::next (it);
     core->report (Core::goneReport (position));
     return true;
 }
@@ -195,6 +198,29 @@ bool SimulatedBoard::sendPlayMessage (const juce::MidiMessage& message)
     if (core->ports.playInput.isEmpty())
         return false;
     return core->backend.sendToHost (core->ports.playInput, message);
+}
+
+bool SimulatedBoard::playModuleNote (int position, int note, int velocity)
+{
+    std::lock_guard<std::recursive_mutex> l (core->lock);
+    return core->playModuleNote (position, note, velocity);
+}
+
+bool SimulatedBoard::pressButton (Button button, bool down)
+{
+    std::lock_guard<std::recursive_mutex> l (core->lock);
+    const auto note = (uint8_t) button;
+    return core->sendOnPlayPort (down ? Board::Bytes { 0x90, note, 127 } : Board::Bytes { 0x80, note, 0 });
+}
+
+std::vector<int> SimulatedBoard::getPluggedPositions() const
+{
+    std::lock_guard<std::recursive_mutex> l (core->lock);
+    std::vector<int> positions;
+    for (int p = Board::firstPosition; p <= Board::lastPosition; ++p)
+        if (core->modules[p].has_value())
+            positions.push_back (p);
+    return positions;
 }
 
 std::vector<juce::MidiMessage> SimulatedBoard::getPlayPortMessages() const

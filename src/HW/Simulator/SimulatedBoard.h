@@ -234,6 +234,33 @@ public:
     // ---- play port ----
     // Sends a message from the board's modules on the play port (false when absent).
     bool sendPlayMessage (const juce::MidiMessage& message);
+
+    // Playing a module as a person plays it: the board sends what the module
+    // at that position sends for a note pressed (velocity 1..127) or released
+    // (velocity 0). A guitar module (type 24) plays each note on the channel of
+    // the string that has it (frets 0..7 above the string's open note, the
+    // highest such string; the tuning and channels of its kept configuration,
+    // else E standard on channels 1..6); every other module plays each
+    // sounding note on a channel of its own, the lowest free one (1 for a
+    // single note), as fingers on a surface with per-finger expression are.
+    // A release goes out on the channel its press went out on. False when the
+    // position is empty, the note or velocity is out of range, or the play
+    // port is absent.
+    bool playModuleNote (int position, int note, int velocity);
+
+    // The board's own buttons, which it sends as notes 0..3 on channel 1
+    // (note-on 127 when pressed, note-off when released).
+    enum class Button
+    {
+        record = 0,
+        play = 1,
+        octaveUp = 2,
+        octaveDown = 3
+    };
+    bool pressButton (Button button, bool down);
+
+    // The positions that hold a module, in ascending order.
+    std::vector<int> getPluggedPositions() const;
     // Messages the host sent to the play port.
     std::vector<juce::MidiMessage> getPlayPortMessages() const;
 

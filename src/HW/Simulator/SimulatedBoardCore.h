@@ -9,6 +9,8 @@
 //                               and requests
 //   SimulatedBoardLoader.cpp    the firmware loader's commands and the version
 //                               an uploaded firmware carries
+//   SimulatedBoardPlaying.cpp   what the modules send on the play port when
+//                               played
 //
 // Threads and locks: `lock` (recursive) guards every field above the queue's
 // and is held by every public call and by the handling of one host message.
@@ -79,6 +81,9 @@ struct SimulatedBoard::Core : std::enable_shared_from_this<Core>
     std::vector<Command> commands;
     std::vector<std::string> problems;
     std::vector<juce::MidiMessage> playPortMessages;
+    // Notes being held down, by (position, note): the channel their press
+    // went out on, so that the release goes out on it too.
+    std::map<std::pair<int, int>, int> heldNotes;
     Faults faults;
 
     // The command being received.
@@ -157,6 +162,12 @@ struct SimulatedBoard::Core : std::enable_shared_from_this<Core>
     std::optional<Bytes> requestReply (const std::string& name);
     void run (const std::string& name, Bytes data, Answer& answer);
     void checkConfiguration (int position, const Bytes& data);
+
+    // ------------------------------------ playing (SimulatedBoardPlaying.cpp)
+
+    bool sendOnPlayPort (const Bytes& bytes);
+    int channelForNote (int position, int note) const;
+    bool playModuleNote (int position, int note, int velocity);
 
     // -------------------------------------- loader (SimulatedBoardLoader.cpp)
 

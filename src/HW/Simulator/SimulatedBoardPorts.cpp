@@ -166,6 +166,7 @@ void SimulatedBoard::Core::removePorts()
 void SimulatedBoard::Core::forgetSession()
 {
     configurations.clear();
+    heldNotes.clear();
     transfer = {};
     heldBack.clear();
 }

@@ -218,27 +218,35 @@ int run (const juce::File& resources)
         return zones;
     };
 
+    // Output gains: the samples peak near -2 dBFS, and the master bus adds
+    // makeup gain before its limiter. Each instrument leaves room, so that
+    // alone at full volume it stays below the limiter's ceiling and a song
+    // of three of them peaks a few dB below it; the chord instruments, whose
+    // notes sound together, leave the most.
     SoundSettings drums;
     drums.cutoff = 19000.0f;
     drums.release = 0.3f;
     drums.reverbSend = 0.05f;
+    drums.outputGain = -8.0f;
 
     SoundSettings guitar;
     guitar.cutoff = 12000.0f;
     guitar.release = 0.35f;
     guitar.reverbSend = 0.1f;
-    guitar.outputGain = -5.0f;  // its resonant body peaks above the sample's level
+    guitar.outputGain = -14.0f;  // its resonant body peaks 5 dB above the sample's level
 
     SoundSettings synthPluck;
     synthPluck.cutoff = 9000.0f;
     synthPluck.release = 0.3f;
     synthPluck.delaySend = 0.12f;
+    synthPluck.outputGain = -12.0f;
 
     SoundSettings wave;
     wave.attack = 0.02f;
     wave.release = 0.6f;
     wave.cutoff = 7000.0f;
     wave.reverbSend = 0.15f;
+    wave.outputGain = -6.0f;
 
     SoundSettings space = wave;
     space.reverbSend = 0.45f;
@@ -247,6 +255,7 @@ int run (const juce::File& resources)
     echo.cutoff = 10000.0f;
     echo.release = 0.4f;
     echo.delaySend = 0.35f;
+    echo.outputGain = -12.0f;
 
     SoundSettings drive = synthPluck;
     drive.distortion = true;

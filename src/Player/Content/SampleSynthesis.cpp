@@ -276,13 +276,17 @@ SynthesisedSample makeLoopedWave (int note)
     {
         const double t = i / rate;
         double value = 0.0;
-        for (int k = 1; k <= 8; ++k)
+        // Harmonics falling as 1/k up to the 12th (a band-limited saw): a low
+        // note's fundamental is below what small speakers play, so its
+        // second to sixth harmonics carry it there.
+        for (int k = 1; k <= 12; ++k)
         {
-            value += std::sin (twoPi * f0 * k * t) / (k * k);
+            const double level = 1.0 / k;
+            value += level * std::sin (twoPi * f0 * k * t);
             // Two quieter voices a drift above and below: a slow chorus
             // around the note, whose mean pitch stays the note's.
-            value += 0.25 * std::sin (twoPi * (f0 * k + beat) * t) / (k * k);
-            value += 0.25 * std::sin (twoPi * (f0 * k - beat) * t) / (k * k);
+            value += 0.25 * level * std::sin (twoPi * (f0 * k + beat) * t);
+            value += 0.25 * level * std::sin (twoPi * (f0 * k - beat) * t);
         }
         // Swells in over the first loop length, then stays level.
         const double swell = i < loopLength ? 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * i / loopLength) : 1.0;

@@ -233,6 +233,27 @@ TEST_F (ArtistPackTest, VersionButtonLoadsItsProjectOnlyFromInsideThePack)
     }
 }
 
+// The demo pack the build writes: each version's caption fits its button,
+// which draws its text on one line and cuts what does not fit.
+TEST_F (ArtistPackTest, TheDemoPacksVersionCaptionsFitTheirButtons)
+{
+    const auto staged = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("resources").getChildFile ("ArtistPacks");
+    ASSERT_TRUE (staged.getChildFile ("ArtistPacksList.json").existsAsFile());
+    ASSERT_TRUE (staged.createSymbolicLink (packs(), true));
+    auto home = makeHome();
+    ASSERT_EQ (home->getArtistPackCatalogue().products.size(), 1u);
+    auto& page = home->getArtistPackPage();
+    page.setPack (home->getArtistPackCatalogue().products[0]);
+    ASSERT_GE (page.getVersionButtons().size(), 2);
+    for (auto* button : page.getVersionButtons())
+    {
+        SCOPED_TRACE (button->getButtonText());
+        EXPECT_FALSE (button->getButtonText().isEmpty());
+        // The rounded corners take a few pixels at either end.
+        EXPECT_LE (button->font.getStringWidthFloat (button->getButtonText()), (float) button->getWidth() - 10.0f);
+    }
+}
+
 TEST_F (ArtistPackTest, VersionsThatAreNoListGiveNoButtonsAndALine)
 {
     struct Case

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "HostProbe.h"
+#include "HW/Simulator/SimulatedBoardPlayInput.h"
 
 namespace
 {
@@ -213,6 +214,69 @@ TEST (SimulatedBoardThreads, HostSendsWhileTheBoardIsUnpluggedAndDestroyed)
         sender.join();
         EXPECT_TRUE (backend.getAvailableOutputs().isEmpty());
     }
+}
+
+TEST (SimulatedBoardPlayingThreads, PlayersOnSeveralThreadsWhileModulesComeAndGo)
+{
+    // Two MIDI senders play into the board's input and the keys play it
+    // directly, each on its own thread, while another plugs and pulls the
+    // modules; the host hears the play port on the backend's delivery thread.
+    VirtualMidiBackend backend (VirtualMidiBackend::Delivery::deliveryThread);
+    SimulatedBoard board (backend, threaded());
+    Zelo::Vemo::HW::Simulator::SimulatedBoardPlayInput input (board);
+    const auto inputId = backend.addOutput (Zelo::Vemo::HW::Simulator::SimulatedBoardPlayInput::portName,
+                                            [&] (const juce::MidiMessage& m) { input.play (m); });
+
+    struct Counter : juce::MidiInputCallback
+    {
+        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& m) override
+        {
+            if (m.isNoteOnOrOff())
+                ++notes;
+        }
+        std::atomic<int> notes { 0 };
+    } counter;
+    auto playPort = backend.openInput (board.getPorts().playInput, &counter);
+    playPort->start();
+
+    std::atomic<bool> stop { false };
+    std::vector<std::thread> threads;
+    for (int channel : { 1, 2 })
+        threads.emplace_back ([&, channel] {
+            auto sender = backend.openOutput (inputId);
+            for (int i = 0; i < 300; ++i)
+            {
+                sender->sendMessageNow (juce::MidiMessage::noteOn (channel, 40 + i % 30, (juce::uint8) 90));
+                sender->sendMessageNow (juce::MidiMessage::noteOff (channel, 40 + i % 30));
+            }
+        });
+    threads.emplace_back ([&] {
+        for (int i = 0; i < 300; ++i)
+        {
+            board.playModuleNote (1, 60 + i % 12, 100);
+            board.pressButton (SimulatedBoard::Button::octaveUp, i % 2 == 0);
+            board.playModuleNote (1, 60 + i % 12, 0);
+        }
+    });
+    std::thread modules ([&] {
+        Zelo::Vemo::HW::Simulator::ModuleInfo keys, guitar;
+        keys.type = 22;
+        guitar.type = 24;
+        while (! stop.load())
+        {
+            board.plugModule (1, keys);
+            board.plugModule (2, guitar);
+            board.pullModule (2);
+            board.pullModule (1);
+        }
+    });
+    for (auto& t : threads)
+        t.join();
+    stop = true;
+    modules.join();
+    backend.waitUntilDelivered();
+    EXPECT_GT (counter.notes.load(), 0);
+    playPort->stop();
 }
 
 } // namespace
