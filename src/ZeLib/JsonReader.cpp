@@ -11,7 +11,16 @@
 #include <vector>
 
 // Pretty-printed documents are mostly indentation: skip it sixteen bytes at a time.
-#if defined(__SSE2__) && ! defined(RAPIDJSON_SSE2)
+// The vector steps load whole aligned blocks, up to 15 bytes past the text's end
+// (never across a page), which AddressSanitizer reports: its builds skip byte by byte.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELO_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SSE2__) && ! defined(RAPIDJSON_SSE2) && ! defined(ZELO_ADDRESS_SANITIZER)
 #define RAPIDJSON_SSE2
 #endif
 #include <rapidjson/error/en.h>
