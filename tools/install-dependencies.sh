@@ -14,7 +14,7 @@ run_packages=(
     juce-modules-source libfmt-dev rapidjson-dev
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
-    libgl1-mesa-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libzip-dev
+    libgl1-mesa-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libzip-dev libexpat1-dev
     fonts-inter xdg-utils
     # The kiosk video; the JACK server without a sound card; OpenGL on a
     # virtual display.

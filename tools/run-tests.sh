@@ -56,12 +56,13 @@ configure_and_build "$builds/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FL
 
 echo "== Fuzzing the readers of outside files (clang, AddressSanitizer and UndefinedBehaviorSanitizer)"
 fuzz_dir="$builds/build-fuzz"
-fuzzers=(json wav aiff flac ogg png jpeg bundle names)
+fuzzers=(json wav aiff flac ogg png jpeg bundle names preset settings preview project)
 cmake -S "$root" -B "$fuzz_dir" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
     "-DZELO_SANITIZE=address;undefined" -DZELO_BUILD_FUZZERS=ON -DZELO_BUILD_TESTS=OFF -DZELO_BUILD_BENCH=OFF \
-    "-DZELO_SUBSYSTEMS=ZeLib;Sampler" > "$fuzz_dir.configure.log" 2>&1 || { cat "$fuzz_dir.configure.log"; exit 1; }
-# Only what the fuzz targets link: the framework, the foundation library and the sample loader.
+    "-DZELO_SUBSYSTEMS=ZeLib;Sampler;Player;HW;Data" > "$fuzz_dir.configure.log" 2>&1 || { cat "$fuzz_dir.configure.log"; exit 1; }
+# Only what the fuzz targets link: the framework, the foundation library, the sample loader,
+# the preset reader's own source, and the data root with its player for project files.
 cmake --build "$fuzz_dir" --parallel "$jobs" --target "${fuzzers[@]/#/zelo_fuzz_}"
 (
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"

@@ -3,6 +3,8 @@
 #include "Data/Zelo.h"
 #include "GUI/Root/Root.h"
 #include "ZeLib/Log.h"
+#include "ZeLib/PropertiesFileCheck.h"
+#include "ZeLib/XmlReader.h"
 
 namespace Zelo::Vemo::App
 {
@@ -113,6 +115,16 @@ void StandaloneApplication::setupSettings()
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = nullptr;
+
+    // The properties file is read by the framework's XML parser, which must
+    // not see a file it cannot survive: the checked reader looks first, and a
+    // file that does not read is set aside, so this start is a first start.
+    if (! ZeLib::setAsideUnreadablePropertiesFile (options.getDefaultFile()))
+    {
+        ZeLib::logLine ("Running without stored settings");
+        settings.reset();
+        return;
+    }
     settings->setStorageParameters (options);
 }
 
@@ -120,8 +132,15 @@ void StandaloneApplication::restoreAudioSetup()
 {
     std::unique_ptr<juce::XmlElement> stored;
     if (auto* userSettings = settings != nullptr ? settings->getUserSettings() : nullptr)
-        stored = juce::parseXML (userSettings->getValue (audioSetupKey));
-    if (stored != nullptr && ! stored->hasTagName ("DEVICESETUP"))
+    {
+        // The stored value is XML text from the file: read by the checked reader too.
+        const auto text = userSettings->getValue (audioSetupKey);
+        juce::String error;
+        stored = ZeLib::parseXml (text, &error);
+        if (stored == nullptr && text.isNotEmpty())
+            ZeLib::log ("Stored audio setup doesn't read : {}; starting as a first start", error.toStdString());
+    }
+    if (stored != nullptr && stored->getTagName() != "DEVICESETUP")
         stored.reset();
 
     juce::AudioDeviceManager::AudioDeviceSetup preferred;

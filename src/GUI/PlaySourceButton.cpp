@@ -1,6 +1,8 @@
 #include "GUI/PlaySourceButton.h"
 
 #include "GUI/Resources.h"
+#include "Sampler/AudioFileCheck.h"
+#include "ZeLib/Log.h"
 
 namespace Zelo::Vemo::GUI
 {
@@ -36,9 +38,17 @@ PlaySourceButton::~PlaySourceButton()
 
 void PlaySourceButton::setSource (const juce::File& file)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-    if (reader == nullptr)
+    // Previews come in packs from anyone: opened through the same checks as
+    // the sampler's files, so no header steers the framework's readers.
+    auto checked = Sampler::Data::openCheckedAudioReader (formatManager, file);
+    if (checked.reader == nullptr)
+    {
+        ZeLib::log ("Couldn't open preview {} : {}", file.getFullPathName().toStdString(),
+                    checked.verdict == Sampler::Data::AudioFileVerdict::refused ? checked.reason.toStdString()
+                                                                                 : std::string ("no format reads it"));
         return;
+    }
+    auto reader = std::move (checked.reader);
     const auto sampleRate = reader->sampleRate;
     auto newSource = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
     transport->setSource (newSource.get(), 0, nullptr, sampleRate);

@@ -31,8 +31,9 @@ public:
     PlaySourceButton (PreviewSources* previews, juce::Colour iconColour);
     ~PlaySourceButton() override;
 
-    // Opens the file for the preview; a file no format reads keeps the
-    // previous preview.
+    // Opens the file for the preview through the checked audio reader; a
+    // file it does not take (no format reads it, or its header claims too
+    // much or an unplayable rate) keeps the previous preview, with a line.
     void setSource (const juce::File& file);
     void setColour (juce::Colour c);
     using juce::Component::setColour;

@@ -172,9 +172,12 @@ std::vector<PresetCategory> JucePlayer::getPresets()
             std::string path;
             if (! searchPaths.findFile (name, ".preset", path))
                 continue;
+            // A preset that does not read is left out (its reader names it in a
+            // line): one bad file in a pack must not stop the rest.
             PresetInfo info;
             info.name = name;
-            readPresetOptions (path, info.options);
+            if (! readPresetOptions (path, info.options))
+                continue;
             category.presets.push_back (std::move (info));
         }
         if (! category.presets.empty())

@@ -1,6 +1,7 @@
 #include "Player/PresetFile.h"
 
 #include "ZeLib/Log.h"
+#include "ZeLib/XmlReader.h"
 
 namespace Zelo::Player
 {
@@ -24,15 +25,11 @@ std::unique_ptr<juce::XmlElement> readPresetDocument (const std::string& path)
         return {};
     }
 
-    juce::XmlDocument document (file);
-    auto root = document.getDocumentElement();
+    // Presets come in packs from anyone: read by the checked parser, never the framework's.
+    juce::String error;
+    auto root = ZeLib::readXmlFile (file, &error);
     if (root == nullptr)
-    {
-        const auto error = document.getLastParseError();
-        ZeLib::log ("Couldn't read preset file {} : {}", path,
-                    error.isEmpty() ? std::string ("no document element") : error.toStdString());
-        return {};
-    }
+        ZeLib::log ("Couldn't read preset file {} : {}", path, error.toStdString());
     return root;
 }
 

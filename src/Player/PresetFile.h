@@ -16,9 +16,10 @@ namespace Zelo::Player
 // is exactly "preset"; else prints "Unknown preset format".
 bool hasPresetExtension (const std::string& path);
 
-// The parsed document of an existing preset file. Prints "File doesn't exist"
-// for a missing file and a line naming the file when it is not well-formed
-// XML; nothing is returned then.
+// The parsed document of an existing preset file, read by the checked XML
+// reader (ZeLib/XmlReader.h). Prints "File doesn't exist" for a missing file
+// and one line naming the file and the reason when it does not read (not
+// well-formed, too large, too deep, not UTF-8); nothing is returned then.
 std::unique_ptr<juce::XmlElement> readPresetDocument (const std::string& path);
 
 // Adds every OPTION (name, value) of the document to options, a later entry of

@@ -212,6 +212,14 @@ std::optional<juce::String> checkShape (std::uint32_t channels, std::uint32_t bi
     return std::nullopt;
 }
 
+std::optional<juce::String> checkRate (double rate)
+{
+    if (! std::isfinite (rate) || rate < AudioFileLimits::minSampleRate || rate > AudioFileLimits::maxSampleRate)
+        return "sample rate " + juce::String (rate) + " Hz outside " + juce::String (AudioFileLimits::minSampleRate)
+               + " to " + juce::String (AudioFileLimits::maxSampleRate) + " Hz";
+    return std::nullopt;
+}
+
 void appendTag (juce::MemoryOutputStream& out, const char* tag) { out.write (tag, 4); }
 
 CheckedAudioReader refuse (juce::String reason)
@@ -236,6 +244,8 @@ CheckedAudioReader openView (juce::AudioFormat& format, juce::MemoryBlock header
     if (reader->numChannels != expected.channels || reader->bitsPerSample != expected.bits
         || reader->lengthInSamples != expected.frames || ! (reader->sampleRate > 0.0) || ! std::isfinite (reader->sampleRate))
         return refuse ("the header does not read back as checked");
+    if (auto rateProblem = checkRate (reader->sampleRate))
+        return refuse (*rateProblem);
 
     CheckedAudioReader result;
     result.verdict = AudioFileVerdict::accepted;
@@ -426,6 +436,8 @@ CheckedAudioReader openCompressed (juce::AudioFormatManager& formats, const juce
         return refuse ("claims more audio than can be held");
     if (frames * channels > fileBytes * (std::uint64_t) juce::jmax<juce::int64> (0, limits.maxSamplesPerByte))
         return refuse ("claims more audio than the file can hold");
+    if (auto rateProblem = checkRate (reader->sampleRate))
+        return refuse (*rateProblem);
 
     CheckedAudioReader result;
     result.verdict = AudioFileVerdict::accepted;

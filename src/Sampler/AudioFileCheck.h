@@ -28,6 +28,11 @@ struct AudioFileLimits
     // Channels x frames per byte of a compressed file (FLAC, Ogg Vorbis):
     // digital silence comes to a few hundred, real sound to a handful.
     juce::int64 maxSamplesPerByte = 2048;
+    // The rates any file is taken at, whoever reads it: outside these a
+    // header is lying or the file is no sound anyone would play (a rate of
+    // 173 MHz asks a preview for thousands of file frames per output frame).
+    static constexpr double minSampleRate = 8000.0;
+    static constexpr double maxSampleRate = 192000.0;
 };
 
 enum class AudioFileVerdict

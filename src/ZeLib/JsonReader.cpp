@@ -10,10 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-// Pretty-printed documents are mostly indentation: skip it sixteen bytes at a time.
-#if defined(__SSE2__) && ! defined(RAPIDJSON_SSE2)
-#define RAPIDJSON_SSE2
-#endif
+// No RAPIDJSON_SSE2: its whitespace skipping loads whole aligned blocks up to
+// 15 bytes past the end of the text; the text is read strictly within it.
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
@@ -235,8 +233,7 @@ bool parseJson (const juce::String& text, juce::var& result, juce::String* error
     try
     {
         VarBuilder builder;
-        // A string stream, unlike a memory stream, skips whitespace in vector
-        // steps; it ends at the text's NUL.
+        // The stream ends at the text's NUL.
         rapidjson::StringStream stream (bytes);
         rapidjson::Reader reader;
         const auto parsed = reader.Parse<parseFlags> (stream, builder);

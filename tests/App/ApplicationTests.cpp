@@ -359,17 +359,26 @@ TEST_F (Application, SettingsThatDoNotHoldAUsableSetupStartAsAFirstStartDoes)
         auto* value = properties.createNewChildElement ("VALUE");
         value->setAttribute ("name", "audioSetup");
         value->setAttribute ("val", audioSetup);
-        return properties.toString();
+        return properties.toString().toStdString();
     };
+    juce::String unclosed;
+    for (int i = 0; i < 30000; ++i)
+        unclosed << "<R>";
     struct Case
     {
         const char* name;
-        juce::String fileContent;  // empty: no settings file
+        std::string fileContent;  // empty: no settings file
+        bool setAside = false;    // the file does not read and is kept beside it
     };
     const Case cases[] = {
+        // Files the framework's own parser cannot survive.
+        { "settings cut inside a character", std::string ("<PROPERTIES><VALUE name=\"audioSetup\" val=\"\xec"), true },
+        { "processing instruction in an attribute", "<PROPERTIES><VALUE name=<?x ?>\"audioSetup\" val=<? \"\"/></PROPERTIES>", true },
+        { "30,000 unclosed tags", unclosed.toStdString(), true },
+        { "audio setup of 30,000 unclosed tags", settingsWith (unclosed), true },  // parsed again at every save
         { "no settings file", {} },
-        { "settings not XML", "this is not XML <<<" },
-        { "settings of another program", "<SOMETHING><ELSE/></SOMETHING>" },
+        { "settings not XML", "this is not XML <<<", true },
+        { "settings of another program", "<SOMETHING><ELSE/></SOMETHING>", true },
         { "empty audio setup", settingsWith ("") },
         { "audio setup not XML", settingsWith ("DEVICESETUP deviceType=JACK") },
         { "audio setup of another tag", settingsWith ("<OTHER deviceType=\"JACK\"/>") },
@@ -380,13 +389,22 @@ TEST_F (Application, SettingsThatDoNotHoldAUsableSetupStartAsAFirstStartDoes)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        const auto aside = settingsFile().getSiblingFile ("Zelo Vemo.settings.unreadable");
         settingsFile().deleteFile();
-        if (c.fileContent.isNotEmpty())
+        aside.deleteFile();
+        if (! c.fileContent.empty())
         {
             ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
-            ASSERT_TRUE (settingsFile().replaceWithText (c.fileContent));
+            ASSERT_TRUE (settingsFile().replaceWithData (c.fileContent.data(), c.fileContent.size()));
         }
         start ("");
+        if (c.setAside)
+        {
+            juce::MemoryBlock kept;
+            EXPECT_TRUE (aside.loadFileAsData (kept));
+            EXPECT_EQ (std::string (static_cast<const char*> (kept.getData()), kept.getSize()), c.fileContent);
+        }
+        EXPECT_EQ (aside.exists(), c.setAside);
         auto& devices = app->getAudioDeviceManager();
         ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
         EXPECT_EQ (devices.getCurrentAudioDeviceType(), "JACK");

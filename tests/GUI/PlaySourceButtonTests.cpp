@@ -56,6 +56,60 @@ juce::File writeTone (const juce::String& name, int samples)
     return file;
 }
 
+// A RIFF or FORM file of the given chunks, sizes as written (little-endian
+// for RIFF, big-endian for FORM), for headers that lie.
+struct Chunk
+{
+    const char* tag;
+    juce::MemoryBlock body;
+    juce::int64 claimedSize = -1;  // the body's own size unless given
+};
+
+juce::MemoryBlock container (const char* magic, const char* kind, const std::vector<Chunk>& chunks)
+{
+    const bool bigEndian = juce::String (magic) == "FORM";
+    juce::MemoryOutputStream out;
+    auto size = [&] (juce::int64 value) {
+        if (bigEndian)
+            out.writeIntBigEndian ((int) (juce::uint32) value);
+        else
+            out.writeInt ((int) (juce::uint32) value);
+    };
+    juce::int64 total = 4;
+    for (const auto& c : chunks)
+        total += 8 + (juce::int64) c.body.getSize() + (juce::int64) (c.body.getSize() & 1);
+    out.write (magic, 4);
+    size (total);
+    out.write (kind, 4);
+    for (const auto& c : chunks)
+    {
+        out.write (c.tag, 4);
+        size (c.claimedSize >= 0 ? c.claimedSize : (juce::int64) c.body.getSize());
+        out << c.body;
+        if ((c.body.getSize() & 1) != 0)
+            out.writeByte (0);
+    }
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock wavFormat (int channels, int rate, int bits)
+{
+    juce::MemoryOutputStream out;
+    out.writeShort (1);
+    out.writeShort ((short) channels);
+    out.writeInt (rate);
+    out.writeInt (rate * channels * bits / 8);
+    out.writeShort ((short) (channels * bits / 8));
+    out.writeShort ((short) bits);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock zeros (size_t bytes)
+{
+    juce::MemoryBlock block (bytes, true);
+    return block;
+}
+
 using State = PlaySourceButton::TransportState;
 
 struct PreviewFixture : ::testing::Test
@@ -128,6 +182,54 @@ TEST_F (PreviewFixture, AFileNoFormatReadsKeepsThePreviousPreviewAndColoursDarke
     // 0x22 / 1.15 = 29.6 -> 29 (0x1d), then 29 / 1.15 = 25.2 -> 25 (0x19).
     EXPECT_EQ (first.getOverColour(), juce::Colour (0xff1d1d1d));
     EXPECT_EQ (first.getDownColour(), juce::Colour (0xff191919));
+}
+
+// Previews come from packs: a header the sample loader refuses must not reach
+// the framework's readers through a preview either (a division by zero, a
+// reader looping for ever or asking for gigabytes, a rate that makes every
+// audio block read thousands of frames).
+TEST_F (PreviewFixture, FilesTheSampleChecksRefuseKeepThePreviousPreviewWithALine)
+{
+    juce::MemoryOutputStream common;  // COMM: no channels, 4 frames, 16 bits, 44.1 kHz
+    common.writeShortBigEndian (0);
+    common.writeIntBigEndian (4);
+    common.writeShortBigEndian (16);
+    for (const auto byte : { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 })
+        common.writeByte ((char) byte);
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    } cases[] = {
+        { "no-channels.aiff", container ("FORM", "AIFF", { { "COMM", common.getMemoryBlock() }, { "SSND", zeros (24) } }) },
+        { "wide.wav", container ("RIFF", "WAVE", { { "fmt ", wavFormat (9729, 44100, 24) }, { "data", zeros (9729 * 3 * 4) } }) },
+        { "claims-4GiB-smpl.wav",
+          container ("RIFF", "WAVE", { { "fmt ", wavFormat (1, 44100, 16) }, { "smpl", zeros (36), 0xfffffff0 }, { "data", zeros (64) } }) },
+        { "rate-173MHz.wav", container ("RIFF", "WAVE", { { "fmt ", wavFormat (1, 173000000, 16) }, { "data", zeros (4800) } }) },
+        { "rate-4kHz.wav", container ("RIFF", "WAVE", { { "fmt ", wavFormat (1, 4000, 16) }, { "data", zeros (4800) } }) },
+    };
+
+    const auto folder = Zelo::Test::makeTemporaryFolder ("pack");
+    const auto before = first.getTransport()->getTotalLength();
+    ASSERT_GT (before, 0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        Zelo::Test::CapturedOutput output;
+        first.setSource (file);
+        EXPECT_EQ (first.getTransport()->getTotalLength(), before);
+        EXPECT_NE (output.out().find ("Couldn't open preview " + file.getFullPathName().toStdString() + " : "), std::string::npos)
+            << output.out();
+    }
+
+    // The previous preview still plays, at its own rate.
+    press (first);
+    ASSERT_TRUE (settlesAt (first, State::Playing));
+    previews.render (4);
+    EXPECT_NEAR (first.getTransport()->getCurrentPosition(), 4 * 512 / 48000.0, 1.0e-3);
 }
 
 TEST (PlaySourceButton, LeavesThePreviewPlayerWhenDestroyed)

@@ -159,15 +159,58 @@ TEST (PresetListing, EntriesCarryTheOptionsOfTheFirstLocationsFile)
     ASSERT_EQ (categories[0].presets.size(), 1u);
     EXPECT_EQ (categories[0].presets[0].options.at ("colour"), "red");
 
+    // A preset that does not read is left out, with a line naming it.
     EXPECT_EQ (categories[1].name, "Second");
-    ASSERT_EQ (categories[1].presets.size(), 3u);
-    EXPECT_EQ (categories[1].presets[0].name, "Broken");
-    EXPECT_TRUE (categories[1].presets[0].options.empty());
-    EXPECT_EQ (categories[1].presets[1].options.at ("colour"), "green");
-    EXPECT_EQ (categories[1].presets[2].name, "Shared");
-    EXPECT_EQ (categories[1].presets[2].options.at ("colour"), "red");
+    ASSERT_EQ (categories[1].presets.size(), 2u);
+    EXPECT_EQ (categories[1].presets[0].name, "Own");
+    EXPECT_EQ (categories[1].presets[0].options.at ("colour"), "green");
+    EXPECT_EQ (categories[1].presets[1].name, "Shared");
+    EXPECT_EQ (categories[1].presets[1].options.at ("colour"), "red");
     EXPECT_NE (output.out().find ("Couldn't read preset file " + pathOf (second.getChildFile ("Broken.preset"))),
                std::string::npos);
+}
+
+// Presets from a pack that the framework's own parser could not survive: each
+// is left out of the listing with one line naming it, and the rest is listed.
+TEST (PresetListing, LeavesOutPresetsThatDoNotReadAndListsTheRest)
+{
+    const auto folder = makeTemporaryFolder ("pack");
+    writeText (folder.getChildFile ("Good.preset"), options ("colour", "red"));
+
+    std::string unclosed;
+    for (int i = 0; i < 30000; ++i)
+        unclosed += "<R>";
+    const std::pair<const char*, std::string> bad[] = {
+        { "Truncated", std::string ("<R\xec", 3) },  // over-read past the end
+        { "InstructionInAttribute",
+          "<PRESET><INSTRUMENT type=\"zelosampler\" name=<?x ?>\"Kit\"/><OPTION name=\"a\" value=<? \"b\"/></PRESET>" },
+        { "Unclosed", unclosed },  // one framework call per open tag
+        { "Latin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><P><OPTION name=\"a\" value=\"\xe9\"/></P>" },
+        { "Entities", "<!DOCTYPE P [<!ENTITY a \"aaaa\">]><P><OPTION name=\"a\" value=\"&a;\"/></P>" },
+        { "Blank", " \n" },
+    };
+    for (const auto& [name, text] : bad)
+        ASSERT_TRUE (folder.getChildFile (juce::String (name) + ".preset").replaceWithData (text.data(), text.size()));
+
+    JucePlayerConfig config;
+    config.presetLocations = { { "Pack", pathOf (folder) } };
+    PlayerRig rig (config);
+
+    CapturedOutput output;
+    const auto categories = rig.player.getPresets();
+    ASSERT_EQ (categories.size(), 1u);
+    ASSERT_EQ (categories[0].presets.size(), 1u);
+    EXPECT_EQ (categories[0].presets[0].name, "Good");
+    EXPECT_EQ (categories[0].presets[0].options.at ("colour"), "red");
+
+    const auto text = output.out();
+    for (const auto& [name, ignored] : bad)
+    {
+        const auto line = "Couldn't read preset file " + pathOf (folder.getChildFile (juce::String (name) + ".preset"));
+        const auto at = text.find (line);
+        EXPECT_NE (at, std::string::npos) << name;
+        EXPECT_EQ (text.find (line, at + 1), std::string::npos) << name << " named more than once";
+    }
 }
 
 TEST (PresetFile, OptionReaderKeepsTheLastValueAndLeavesTheMapAloneOnABrokenFile)

@@ -193,6 +193,12 @@ std::vector<FileCase> hostileFiles()
         { "depth-huge.wav", wav().chunk ("fmt ", wavFormat (1, 2, 44100, 0xfff0)).chunk ("data", repeated (64)).build() },
         { "float-16.wav", wav().chunk ("fmt ", wavFormat (3, 1, 44100, 16)).chunk ("data", repeated (64)).build() },
         { "rate-0.wav", wav().chunk ("fmt ", wavFormat (1, 1, 0, 16)).chunk ("data", repeated (64)).build() },
+        // Rates no sound is played at: 173 MHz asked a preview for thousands
+        // of file frames per output frame.
+        { "rate-173MHz.wav", wav().chunk ("fmt ", wavFormat (1, 1, 173000000, 16)).chunk ("data", repeated (64)).build() },
+        { "rate-7999.wav", wav().chunk ("fmt ", wavFormat (1, 1, 7999, 16)).chunk ("data", repeated (64)).build() },
+        { "rate-192001.wav", wav().chunk ("fmt ", wavFormat (1, 1, 192001, 16)).chunk ("data", repeated (64)).build() },
+        { "rate-4Hz.aiff", aiff().chunk ("COMM", aiffCommon (1, 4, 16, bytes ({ 0x40, 0x01, 0x80, 0, 0, 0, 0, 0, 0, 0 }))).chunk ("SSND", soundData (repeated (8))).build() },
         { "vorbis-in-wav.wav", wav().chunk ("fmt ", wavFormat (0x674f, 1, 44100, 16)).chunk ("data", repeated (64)).build() },
         { "two-formats.wav", wav().chunk ("fmt ", monoFormat).chunk ("fmt ", wavFormat (1, 2, 44100, 16)).chunk ("data", repeated (64)).build() },
         { "no-data.wav", wav().chunk ("fmt ", monoFormat).build() },
@@ -384,7 +390,8 @@ TEST (AudioFileCheck, CompressedFilesClaimingFarMoreThanTheyHoldAreRefused)
 TEST (AudioFileCheck, ConversionMayNotMakeFarMoreAudioThanTheFileHolds)
 {
     // 1000 frames at 8 Hz would become 6 million at 48 kHz: no sample has
-    // such a rate, and rendering it would take seconds.
+    // such a rate, and rendering it would take seconds. Rates below 8 kHz are
+    // refused at any target; 8 kHz and 192 kHz, the ends, are taken.
     SampleFolder samples;
     const auto monoFormat = [] (int rate) { return wavFormat (1, 1, rate, 16); };
     struct Case
@@ -393,7 +400,9 @@ TEST (AudioFileCheck, ConversionMayNotMakeFarMoreAudioThanTheFileHolds)
         double targetRate;
         int frames;  // 0: refused
     };
-    for (const auto& c : { Case { 8, 0.0, 1000 }, Case { 8, 48000.0, 0 }, Case { 8000, 48000.0, 6000 }, Case { 44100, 48000.0, 1088 } })
+    for (const auto& c : { Case { 8, 0.0, 0 }, Case { 8, 48000.0, 0 }, Case { 7999, 0.0, 0 }, Case { 8000, 0.0, 1000 },
+                          Case { 8000, 48000.0, 6000 }, Case { 44100, 48000.0, 1088 }, Case { 192000, 0.0, 1000 },
+                          Case { 192001, 0.0, 0 } })
     {
         SCOPED_TRACE (c.fileRate);
         SCOPED_TRACE (c.targetRate);

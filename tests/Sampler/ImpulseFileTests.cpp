@@ -91,7 +91,8 @@ TEST_F (ImpulseFileTest, FilesAreCheckedAndCutBeforeTheConvolutionSeesThem)
         { "not audio", [] (const juce::File& f) { f.replaceWithText ("no sound here"); return f; }, ImpulseFile::Result::unreadable, 0, false },
         { "a folder", [] (const juce::File& f) { f.createDirectory(); return f; }, ImpulseFile::Result::missing, 0, false },
         { "nothing there", [] (const juce::File& f) { return f; }, ImpulseFile::Result::missing, 0, false },
-        { "12 s at 2 kHz, cut to 10 s", [] (const juce::File& f) { return writeWav (f, 1, 2000.0, 24000, constant (0.25f)); }, ImpulseFile::Result::loaded, 20000, true },
+        { "12 s at 8 kHz, cut to 10 s", [] (const juce::File& f) { return writeWav (f, 1, 8000.0, 96000, constant (0.25f)); }, ImpulseFile::Result::loaded, 80000, true },
+        { "at 2 kHz, a rate no sound file has", [] (const juce::File& f) { return writeWav (f, 1, 2000.0, 400, constant (0.25f)); }, ImpulseFile::Result::refused, 0, false },
         { "stereo, its first channel", [] (const juce::File& f) { return writeWav (f, 2, 44100.0, 400, [] (int c, int) { return c == 0 ? 0.5f : -0.5f; }); }, ImpulseFile::Result::loaded, 400, false },
     };
     int n = 0;
