@@ -13,6 +13,10 @@
 #include "GUI/Work/Work.h"
 #include "WorkTestSupport.h"
 
+// After everything else: Xlib's macros (Bool, None, Status) would rename what follows.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace Zelo::Vemo::GUI::Test
 {
 namespace
@@ -80,15 +84,48 @@ protected:
 
     TimelineView& timeline() { return *work->timeline; }
 
-    // The timeline as the display server shows it.
+    // The timeline as the display server shows it. Read with Xlib itself:
+    // the framework's snapshot leaves a flag of its image unset, which the
+    // undefined-behaviour sanitizer stops at when the image goes.
     juce::Image grabTimeline()
     {
         auto* peer = view->getPeer();
         if (peer == nullptr)
             return {};
-        const auto window = juce::createSnapshotOfNativeWindow (peer->getNativeHandle());
         const auto area = view->getLocalArea (&timeline(), timeline().getLocalBounds());
-        return window.getClippedImage (area).createCopy();
+        return grabWindowArea ((::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), area);
+    }
+
+    static juce::Image grabWindowArea (::Window window, juce::Rectangle<int> area)
+    {
+        Display* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return {};
+        juce::Image grab;
+        if (XImage* pixels = XGetImage (display, window, area.getX(), area.getY(), (unsigned) area.getWidth(),
+                                        (unsigned) area.getHeight(), AllPlanes, ZPixmap))
+        {
+            const auto channel = [] (unsigned long pixel, unsigned long mask) {
+                int shift = 0;
+                while (mask != 0 && (mask & 1) == 0)
+                {
+                    mask >>= 1;
+                    ++shift;
+                }
+                return (juce::uint8) (((pixel >> shift) & mask) * 255 / (mask == 0 ? 1 : mask));
+            };
+            grab = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+            for (int y = 0; y < area.getHeight(); ++y)
+                for (int x = 0; x < area.getWidth(); ++x)
+                {
+                    const auto pixel = XGetPixel (pixels, x, y);
+                    grab.setPixelAt (x, y, juce::Colour (channel (pixel, pixels->red_mask), channel (pixel, pixels->green_mask),
+                                                         channel (pixel, pixels->blue_mask)));
+                }
+            XDestroyImage (pixels);
+        }
+        XCloseDisplay (display);
+        return grab;
     }
 
     // The x of the play head's marker in a grab: the middle of the white run
