@@ -98,7 +98,9 @@ juce::MemoryBlock wavFormat (int channels, int rate, int bits)
     out.writeShort (1);
     out.writeShort ((short) channels);
     out.writeInt (rate);
-    out.writeInt (rate * channels * bits / 8);
+    // The byte rate of a hostile header may not fit 32 bits: written as the
+    // file would hold it, cut to its field.
+    out.writeInt ((int) (juce::uint32) ((juce::int64) rate * channels * bits / 8));
     out.writeShort ((short) (channels * bits / 8));
     out.writeShort ((short) bits);
     return out.getMemoryBlock();
