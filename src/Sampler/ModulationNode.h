@@ -4,6 +4,7 @@
 // contributions of modulation connections, and outputs with a value range.
 // Nodes take no lock; their owner serialises every access.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -177,8 +178,12 @@ private:
     // ranges (times not negative, sustain 0..1).
     juce::ADSR::Parameters parametersFromInputs() const;
     void takeParametersFromInputs();
+    std::array<double, 4> inputValues() const noexcept;
 
     juce::ADSR::Parameters applied;
+    // The input values the applied parameters were last compared with or
+    // taken from: while they hold, the applied parameters are theirs.
+    std::array<double, 4> inputsCompared;
 };
 
 class LFONode : public Node
