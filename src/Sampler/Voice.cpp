@@ -44,6 +44,21 @@ inline void readFrame (const float* left, const float* right, int lastIndex, dou
     outRight = right[index] + (right[index + 1] - right[index]) * fraction;
 }
 
+#if JUCE_USE_SSE_INTRINSICS
+// Linear interpolation of one channel at four positions whose frames and
+// their successors all lie inside the buffer: each frame and its successor
+// are read as one pair, then split into the frames and the successors.
+inline __m128 interpolateFour (const float* source, const int* index, __m128 fraction) noexcept
+{
+    const auto pair = [source] (int at) noexcept { return reinterpret_cast<const __m64*> (source + at); };
+    const __m128 low = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), pair (index[0])), pair (index[1]));
+    const __m128 high = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), pair (index[2])), pair (index[3]));
+    const __m128 a = _mm_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0));
+    const __m128 b = _mm_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1));
+    return _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), fraction));
+}
+#endif
+
 // Frames away from the loop's crossfade zones and the sample's ends, four at
 // a time for as long as all four lie below `limit`: the arithmetic of the
 // frame-by-frame loops, done lane by lane (the positions are still summed
@@ -76,14 +91,8 @@ inline bool readPlainFrames (const float* source0, const float* source1, float* 
         alignas (16) int index[4];
         _mm_store_si128 (reinterpret_cast<__m128i*> (index), _mm_unpacklo_epi64 (lowIndex, highIndex));
 
-        const auto interpolate = [&] (const float* source, float* out) noexcept
-        {
-            const __m128 a = _mm_setr_ps (source[index[0]], source[index[1]], source[index[2]], source[index[3]]);
-            const __m128 b = _mm_setr_ps (source[index[0] + 1], source[index[1] + 1], source[index[2] + 1], source[index[3] + 1]);
-            _mm_storeu_ps (out + i, _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), fraction)));
-        };
-        interpolate (source0, left);
-        interpolate (source1, right);
+        _mm_storeu_ps (left + i, interpolateFour (source0, index, fraction));
+        _mm_storeu_ps (right + i, interpolateFour (source1, index, fraction));
         pos = p3 + (double) steps[3];
     }
     return i > first;
@@ -218,22 +227,20 @@ inline void readCrossfadeFrames (const float* source0, const float* source1, flo
         const __m128 mainGain = crossfadeGains (_mm_sub_pd (one, fadeLow), _mm_sub_pd (one, fadeHigh));
         const __m128 partnerGain = crossfadeGains (fadeLow, fadeHigh);
 
-        const auto interpolate = [] (const float* source, __m128d at0, __m128d at1, __m128& out0) noexcept
+        // Both channels of the frames, then of their partners.
+        const auto interpolate = [source0, source1] (__m128d at0, __m128d at1, __m128& outLeft, __m128& outRight) noexcept
         {
             const __m128i index0 = _mm_cvttpd_epi32 (at0), index1 = _mm_cvttpd_epi32 (at1);
             const __m128 fraction = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (at0, _mm_cvtepi32_pd (index0))),
                                                    _mm_cvtpd_ps (_mm_sub_pd (at1, _mm_cvtepi32_pd (index1))));
             alignas (16) int index[4];
             _mm_store_si128 (reinterpret_cast<__m128i*> (index), _mm_unpacklo_epi64 (index0, index1));
-            const __m128 a = _mm_setr_ps (source[index[0]], source[index[1]], source[index[2]], source[index[3]]);
-            const __m128 b = _mm_setr_ps (source[index[0] + 1], source[index[1] + 1], source[index[2] + 1], source[index[3] + 1]);
-            out0 = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), fraction));
+            outLeft = interpolateFour (source0, index, fraction);
+            outRight = interpolateFour (source1, index, fraction);
         };
         __m128 mainLeft, mainRight, partnerLeft, partnerRight;
-        interpolate (source0, low, high, mainLeft);
-        interpolate (source1, low, high, mainRight);
-        interpolate (source0, partnerLow, partnerHigh, partnerLeft);
-        interpolate (source1, partnerLow, partnerHigh, partnerRight);
+        interpolate (low, high, mainLeft, mainRight);
+        interpolate (partnerLow, partnerHigh, partnerLeft, partnerRight);
         _mm_storeu_ps (left + i, _mm_add_ps (_mm_mul_ps (mainGain, mainLeft), _mm_mul_ps (partnerGain, partnerLeft)));
         _mm_storeu_ps (right + i, _mm_add_ps (_mm_mul_ps (mainGain, mainRight), _mm_mul_ps (partnerGain, partnerRight)));
 
