@@ -84,7 +84,7 @@ void ModulationGraph::process()
             case Step::plain:
                 break;
             case Step::constant:
-                if (auto* constant = static_cast<ConstantNode*> (step.node); constant->changed || constant->outputs[0].updated)
+                if (auto* constant = static_cast<ConstantNode*> (step.node); constant->needsProcess())
                     constant->process();
                 break;
             case Step::evaluated:

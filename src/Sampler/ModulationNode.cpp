@@ -169,6 +169,7 @@ void ConstantNode::process()
 {
     auto& output = outputs[0];
     output.updated = changed;
+    outputMarkedNew = changed;
     if (changed)
     {
         output.value = pendingValue;

@@ -147,8 +147,16 @@ public:
     void set (double x) noexcept;
     void process() override;
 
+    // Whether evaluating it would change anything: it was set, or its output
+    // is still marked new from the last evaluation. Read from the node
+    // itself, without touching the output's storage.
+    bool needsProcess() const noexcept { return changed || outputMarkedNew; }
+
     bool changed = false;
     double pendingValue = 0.0;
+
+private:
+    bool outputMarkedNew = true; // as a new output starts
 };
 
 class EnvNode : public Node
