@@ -61,6 +61,7 @@ public:
         buffer.clear();
         sampler->render (buffer, Bench::heldNoteOns(), blockSize);
         renderBlocks (blockSize * 8); // past the attack, into the loop
+        voicesAtStart = soundingVoices();
     }
 
     void renderBlocks (int frames)
@@ -83,6 +84,7 @@ public:
         return sounding;
     }
 
+    int voicesAtStart = 0;
     float sink = 0.0f; // read back, so that no render can be left out
 
 private:
@@ -180,6 +182,12 @@ int main (int argc, char** argv)
 
     Bench::HeldNotesSampleFolder folder (rate);
     HeldSampler dry (folder, false), wet (folder, true);
+    if (dry.voicesAtStart != Bench::heldNoteCount || wet.voicesAtStart != Bench::heldNoteCount)
+    {
+        std::fprintf (stderr, "the sampler sounds %d and %d voices for %d notes: its sample was not written or read\n",
+                      dry.voicesAtStart, wet.voicesAtStart, Bench::heldNoteCount);
+        return 1;
+    }
     HeldFluidSynth fluid (options, FLUID_INTERP_DEFAULT), linearFluid (options, FLUID_INTERP_LINEAR);
     if (fluid.voicesAtStart < Bench::heldNoteCount || linearFluid.voicesAtStart != fluid.voicesAtStart)
     {
@@ -229,7 +237,8 @@ int main (int argc, char** argv)
 
     if (fluidVoicesAtEnd != fluid.voicesAtStart || samplerVoicesAtEnd != Bench::heldNoteCount)
     {
-        std::fprintf (stderr, "voices ended during the rounds: the figures time dying notes\n");
+        std::fprintf (stderr, "%s voices ended during the rounds: the figures time dying notes\n",
+                      samplerVoicesAtEnd != Bench::heldNoteCount ? "sampler" : "FluidSynth");
         return 1;
     }
     return 0;

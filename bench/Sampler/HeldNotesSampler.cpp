@@ -1,6 +1,7 @@
 #include "HeldNotesSampler.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -21,9 +22,11 @@ HeldNotesSampleFolder::HeldNotesSampleFolder (double rate) : folder (juce::File:
             buffer.setSample (c, i, 0.2f * (float) (std::fmod (220.0 * (c + 1) * i / rate, 1.0) * 2.0 - 1.0));
     juce::WavAudioFormat wav;
     auto stream = folder.getChildFile ("held.wav").createOutputStream();
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 32, {}, 0));
-    stream.release(); // the writer owns it now
-    writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+    std::unique_ptr<juce::AudioFormatWriter> writer (stream != nullptr ? wav.createWriterFor (stream.get(), rate, 2, 32, {}, 0) : nullptr);
+    if (writer != nullptr)
+        stream.release(); // the writer owns it now
+    if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (buffer, 0, frames))
+        std::fprintf (stderr, "could not write the held notes' sample in %s\n", folder.getFullPathName().toRawUTF8());
 }
 
 HeldNotesSampleFolder::~HeldNotesSampleFolder()
