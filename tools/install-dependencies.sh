@@ -33,7 +33,7 @@ test_packages=(
     # test videos.
     xdotool x11-utils ffmpeg
     # Only for the side-by-side benchmark bench/compare-with-fluidsynth.sh, run by hand.
-    fluidsynth fluid-soundfont-gm
+    libfluidsynth-dev fluid-soundfont-gm
 )
 
 purposes=("$@")

@@ -1,6 +1,7 @@
 #include "Sampler/ModulationGraph.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "ZeLib/Log.h"
 
@@ -78,7 +79,18 @@ void ModulationGraph::process()
     {
         for (int k = 0; k < step.inputCount; ++k)
             connectedInputs[(size_t) (step.firstInput + k)]->update();
-        step.node->process();
+        switch (step.kind)
+        {
+            case Step::plain:
+                break;
+            case Step::constant:
+                if (auto* constant = static_cast<ConstantNode*> (step.node); constant->needsProcess())
+                    constant->process();
+                break;
+            case Step::evaluated:
+                step.node->process();
+                break;
+        }
     }
 }
 
@@ -95,7 +107,14 @@ void ModulationGraph::planSteps()
         for (auto& input : node->inputs)
             if (! input.connections.empty())
                 connectedInputs.push_back (&input);
-        steps.push_back ({ node, first, (int) connectedInputs.size() - first });
+        // Node::process itself does nothing; a constant's output only
+        // changes when it is set (and stops being new one evaluation later).
+        auto kind = Step::evaluated;
+        if (typeid (*node) == typeid (Node))
+            kind = Step::plain;
+        else if (typeid (*node) == typeid (ConstantNode))
+            kind = Step::constant;
+        steps.push_back ({ node, first, (int) connectedInputs.size() - first, kind });
     }
 }
 

@@ -50,12 +50,22 @@ private:
     void planSteps();
 
     // What process() does, made by sort(): per node in evaluation order, its
-    // inputs with connections (a range of connectedInputs), then the node.
+    // inputs with connections (a range of connectedInputs), then the node,
+    // unless evaluating it can change nothing: a plain node (a destination)
+    // does nothing, a constant only when it was set or was new last time.
     struct Step
     {
+        enum Kind
+        {
+            evaluated,
+            plain,
+            constant
+        };
+
         Node* node;
         int firstInput;
         int inputCount;
+        Kind kind;
     };
 
     std::vector<Entry> entries;

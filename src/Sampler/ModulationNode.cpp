@@ -169,6 +169,7 @@ void ConstantNode::process()
 {
     auto& output = outputs[0];
     output.updated = changed;
+    outputMarkedNew = changed;
     if (changed)
     {
         output.value = pendingValue;
@@ -179,6 +180,7 @@ void ConstantNode::process()
 //==============================================================================
 EnvNode::EnvNode() : Node (4, 1)
 {
+    inputsCompared.fill (std::numeric_limits<double>::quiet_NaN()); // compared at the first evaluation
     inputs[sustainInput].combineMode = NodeInput::multiply;
     inputs[sustainInput].setValue (1.0, true);
     envelope.setSampleRate (44100.0);
@@ -201,8 +203,14 @@ juce::ADSR::Parameters EnvNode::parametersFromInputs() const
              time (releaseInput) };
 }
 
+std::array<double, 4> EnvNode::inputValues() const noexcept
+{
+    return { inputs[attackInput].value, inputs[decayInput].value, inputs[sustainInput].value, inputs[releaseInput].value };
+}
+
 void EnvNode::takeParametersFromInputs()
 {
+    inputsCompared = inputValues();
     applied = parametersFromInputs();
     envelope.setParameters (applied);
 }
@@ -225,11 +233,19 @@ void EnvNode::startFromZero()
 void EnvNode::process()
 {
     // The rates are recomputed only when a setting moved: recomputing them
-    // would replace the release rate taken from the level at note-off.
-    const auto wanted = parametersFromInputs();
-    if (wanted.attack != applied.attack || wanted.decay != applied.decay
-        || wanted.sustain != applied.sustain || wanted.release != applied.release)
-        takeParametersFromInputs();
+    // would replace the release rate taken from the level at note-off. The
+    // applied parameters are always those of inputsCompared (every path
+    // that applies them records the inputs it took them from), so inputs
+    // that hold still need no comparison.
+    const auto values = inputValues();
+    if (values != inputsCompared)
+    {
+        inputsCompared = values;
+        const auto wanted = parametersFromInputs();
+        if (wanted.attack != applied.attack || wanted.decay != applied.decay
+            || wanted.sustain != applied.sustain || wanted.release != applied.release)
+            takeParametersFromInputs();
+    }
 
     outputs[0].value = envelope.getNextSample();
 }

@@ -4,6 +4,7 @@
 // contributions of modulation connections, and outputs with a value range.
 // Nodes take no lock; their owner serialises every access.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -146,8 +147,16 @@ public:
     void set (double x) noexcept;
     void process() override;
 
+    // Whether evaluating it would change anything: it was set, or its output
+    // is still marked new from the last evaluation. Read from the node
+    // itself, without touching the output's storage.
+    bool needsProcess() const noexcept { return changed || outputMarkedNew; }
+
     bool changed = false;
     double pendingValue = 0.0;
+
+private:
+    bool outputMarkedNew = true; // as a new output starts
 };
 
 class EnvNode : public Node
@@ -177,8 +186,12 @@ private:
     // ranges (times not negative, sustain 0..1).
     juce::ADSR::Parameters parametersFromInputs() const;
     void takeParametersFromInputs();
+    std::array<double, 4> inputValues() const noexcept;
 
     juce::ADSR::Parameters applied;
+    // The input values the applied parameters were last compared with or
+    // taken from: while they hold, the applied parameters are theirs.
+    std::array<double, 4> inputsCompared;
 };
 
 class LFONode : public Node

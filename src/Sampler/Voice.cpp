@@ -2,11 +2,8 @@
 
 #include <cmath>
 
-#if JUCE_USE_SSE_INTRINSICS
- #include <emmintrin.h>
-#endif
-
 #include "Sampler/Sample.h"
+#include "Sampler/SampleReads.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 
@@ -20,88 +17,9 @@ void setDestination (Node& node, double value, double previous)
     node.inputs[0].setValue (value, true);
     node.inputs[0].previousValue = previous;
 }
-
-// Linear interpolation of both render channels at x; reads clamp to the
-// buffer (the first frame before it, the last frame from the last on).
-inline void readFrame (const float* left, const float* right, int lastIndex, double x, float& outLeft, float& outRight) noexcept
-{
-    if (! (x > 0.0))
-    {
-        outLeft = left[0];
-        outRight = right[0];
-        return;
-    }
-    const auto index = (int) x;
-    if (index >= lastIndex)
-    {
-        outLeft = left[lastIndex];
-        outRight = right[lastIndex];
-        return;
-    }
-    const auto fraction = (float) (x - (double) index);
-    outLeft = left[index] + (left[index + 1] - left[index]) * fraction;
-    outRight = right[index] + (right[index + 1] - right[index]) * fraction;
-}
-
-// Frames away from the loop's crossfade zones and the sample's ends, four at
-// a time for as long as all four lie below `limit`: the arithmetic of the
-// frame-by-frame loops, done lane by lane (the positions are still summed
-// one frame after the other, in double precision, so that they come out
-// exactly the same). Returns whether it read any frame; i and pos move on
-// past the frames read.
-inline bool readPlainFrames (const float* source0, const float* source1, float* left, float* right, int n,
-                             float ratio, float ratioIncrement, int firstIndex, double limit, int& i, double& pos) noexcept
-{
-#if JUCE_USE_SSE_INTRINSICS
-    const int first = i;
-    const __m128 speed = _mm_set1_ps (ratio);
-    const __m128 speedStep = _mm_set1_ps (ratioIncrement);
-    const __m128i lanes = _mm_setr_epi32 (0, 1, 2, 3);
-    for (; i + 4 <= n; i += 4)
-    {
-        alignas (16) float steps[4];
-        const __m128 frameNumbers = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (firstIndex + i), lanes));
-        _mm_store_ps (steps, _mm_add_ps (speed, _mm_mul_ps (speedStep, frameNumbers)));
-        const double p1 = pos + (double) steps[0];
-        const double p2 = p1 + (double) steps[1];
-        const double p3 = p2 + (double) steps[2];
-        if (! (pos < limit && p1 < limit && p2 < limit && p3 < limit))
-            break;
-
-        const __m128d low = _mm_setr_pd (pos, p1), high = _mm_setr_pd (p2, p3);
-        const __m128i lowIndex = _mm_cvttpd_epi32 (low), highIndex = _mm_cvttpd_epi32 (high);
-        const __m128 fraction = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (low, _mm_cvtepi32_pd (lowIndex))),
-                                               _mm_cvtpd_ps (_mm_sub_pd (high, _mm_cvtepi32_pd (highIndex))));
-        alignas (16) int index[4];
-        _mm_store_si128 (reinterpret_cast<__m128i*> (index), _mm_unpacklo_epi64 (lowIndex, highIndex));
-
-        const auto interpolate = [&] (const float* source, float* out) noexcept
-        {
-            const __m128 a = _mm_setr_ps (source[index[0]], source[index[1]], source[index[2]], source[index[3]]);
-            const __m128 b = _mm_setr_ps (source[index[0] + 1], source[index[1] + 1], source[index[2] + 1], source[index[3] + 1]);
-            _mm_storeu_ps (out + i, _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), fraction)));
-        };
-        interpolate (source0, left);
-        interpolate (source1, right);
-        pos = p3 + (double) steps[3];
-    }
-    return i > first;
-#else
-    juce::ignoreUnused (source0, source1, left, right, n, ratio, ratioIncrement, firstIndex, limit, i, pos);
-    return false;
-#endif
-}
-
-// The equal-power crossfade: the frame and its partner across the loop.
-inline void mixPartner (double fade, float& left, float& right, float partnerLeft, float partnerRight) noexcept
-{
-    const auto angle = (float) fade * juce::MathConstants<float>::halfPi;
-    const float mainGain = std::cos (angle);
-    const float partnerGain = std::sin (angle);
-    left = mainGain * left + partnerGain * partnerLeft;
-    right = mainGain * right + partnerGain * partnerRight;
-}
 } // namespace
+
+using namespace SampleReads;
 
 Voice::Voice() : filterParameters (new FilterParameters())
 {
@@ -537,6 +455,8 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
         // exactly the arithmetic of the frame-by-frame loop below.
         if (hasZones && crossfading && pos >= loopStart && pos < headEnd)
         {
+            readCrossfadeFrames<true> (source0, source1, left, right, n, ratio, ratioIncrement, firstIndex, lastIndex,
+                                       loopStart, loopEnd, headEnd, crossfade, i, pos);
             while (i < n && pos >= loopStart && pos < headEnd)
             {
                 float l, rr, pl, pr;
@@ -555,6 +475,8 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
         if (hasZones && (crossfading || looping) && pos > tailStart && pos < loopEnd)
         {
             crossfading = true;
+            readCrossfadeFrames<false> (source0, source1, left, right, n, ratio, ratioIncrement, firstIndex, lastIndex,
+                                        loopStart, loopEnd, tailStart, crossfade, i, pos);
             while (i < n && pos > tailStart && pos < loopEnd)
             {
                 float l, rr, pl, pr;

@@ -222,3 +222,28 @@ TEST (EnvNode, StepsTheLinearEnvelopeOncePerEvaluation)
         env.process();
     EXPECT_FALSE (env.envelope.isActive());
 }
+
+TEST (EnvNode, TakesNewSettingsAtTheNextEvaluationWhateverHappenedBetween)
+{
+    // Settings applied by a rate change and then set back before the next
+    // evaluation: the envelope runs on the settings its inputs hold.
+    EnvNode env;
+    env.setParameters (0.01f, 0.02f, 0.5f, 0.04f);
+    env.setSampleRate (1000.0);
+    env.process();
+    env.setParameters (0.5f, 0.5f, 0.9f, 0.5f);
+    env.setSampleRate (1000.0);
+    EXPECT_FLOAT_EQ (env.envelope.getParameters().sustain, 0.9f);
+    env.setParameters (0.01f, 0.02f, 0.5f, 0.04f);
+    env.process();
+    EXPECT_FLOAT_EQ (env.envelope.getParameters().attack, 0.01f);
+    EXPECT_FLOAT_EQ (env.envelope.getParameters().sustain, 0.5f);
+
+    // A modulated input, moved and moved back between evaluations, and one
+    // moved for good.
+    env.inputs[EnvNode::sustainInput].value = 0.25;
+    env.process();
+    EXPECT_FLOAT_EQ (env.envelope.getParameters().sustain, 0.25f);
+    env.process();
+    EXPECT_FLOAT_EQ (env.envelope.getParameters().sustain, 0.25f);
+}

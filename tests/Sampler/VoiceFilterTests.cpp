@@ -183,51 +183,54 @@ TEST_F (VoiceFilterTest, OutputIsTheSameWhateverTheBlockSize)
 TEST (VoiceLanes, FilteringVoicesTogetherEqualsEachVoiceAlone)
 {
     // Voices with their own coefficients, states and input, filtered in
-    // groups of four and alone, for every count of voices and chunk length.
+    // groups (of eight where the processor has the wide lanes, and of four)
+    // and alone, for every count of voices and chunk length.
     juce::Random random (11);
-    for (int count : { 1, 3, 4, 5, 8, 13, 16 })
-        for (int n : { 1, 3, 4, 7, 16, 31, 32 })
-        {
-            SCOPED_TRACE (testing::Message() << count << " voices, " << n << " frames");
-            std::vector<std::unique_ptr<Voice>> together, alone;
-            std::vector<Voice*> pointers;
-            for (int v = 0; v < count; ++v)
+    for (auto width : { Data::LaneWidth::widest, Data::LaneWidth::fourLanes })
+        for (int count : { 1, 3, 4, 5, 8, 13, 16, 20, 24, 31 })
+            for (int n : { 1, 3, 4, 7, 16, 31, 32 })
             {
-                const float g = 0.05f + random.nextFloat() * 0.9f, r2 = 0.1f + random.nextFloat() * 2.0f;
-                const float s[4] = { random.nextFloat() - 0.5f, random.nextFloat() - 0.5f, random.nextFloat() - 0.5f, random.nextFloat() - 0.5f };
-                juce::AudioBuffer<float> input (2, Voice::sliceLength);
-                for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < Voice::sliceLength; ++i)
-                        input.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
-                for (auto* list : { &together, &alone })
+                SCOPED_TRACE (testing::Message() << (width == Data::LaneWidth::widest ? (Data::wideLanesAvailable() ? "eight" : "four (no AVX)") : "four")
+                                                 << " lanes, " << count << " voices, " << n << " frames");
+                std::vector<std::unique_ptr<Voice>> together, alone;
+                std::vector<Voice*> pointers;
+                for (int v = 0; v < count; ++v)
                 {
-                    auto voice = std::make_unique<Voice>();
-                    voice->filterParameters->g = g;
-                    voice->filterParameters->R2 = r2;
-                    voice->filterParameters->h = 1.0f / (1.0f + r2 * g + g * g);
-                    voice->filter.s1[0] = s[0];
-                    voice->filter.s1[1] = s[1];
-                    voice->filter.s2[0] = s[2];
-                    voice->filter.s2[1] = s[3];
-                    voice->renderBuffer.makeCopyOf (input);
-                    list->push_back (std::move (voice));
+                    const float g = 0.05f + random.nextFloat() * 0.9f, r2 = 0.1f + random.nextFloat() * 2.0f;
+                    const float s[4] = { random.nextFloat() - 0.5f, random.nextFloat() - 0.5f, random.nextFloat() - 0.5f, random.nextFloat() - 0.5f };
+                    juce::AudioBuffer<float> input (2, Voice::sliceLength);
+                    for (int c = 0; c < 2; ++c)
+                        for (int i = 0; i < Voice::sliceLength; ++i)
+                            input.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+                    for (auto* list : { &together, &alone })
+                    {
+                        auto voice = std::make_unique<Voice>();
+                        voice->filterParameters->g = g;
+                        voice->filterParameters->R2 = r2;
+                        voice->filterParameters->h = 1.0f / (1.0f + r2 * g + g * g);
+                        voice->filter.s1[0] = s[0];
+                        voice->filter.s1[1] = s[1];
+                        voice->filter.s2[0] = s[2];
+                        voice->filter.s2[1] = s[3];
+                        voice->renderBuffer.makeCopyOf (input);
+                        list->push_back (std::move (voice));
+                    }
+                    pointers.push_back (together.back().get());
                 }
-                pointers.push_back (together.back().get());
-            }
 
-            Data::filterVoices (pointers.data(), count, n);
-            for (int v = 0; v < count; ++v)
-            {
-                auto& single = *alone[(size_t) v];
-                single.filter.process (single.renderBuffer.getWritePointer (0), single.renderBuffer.getWritePointer (1), n, *single.filterParameters);
-                const auto& lane = *together[(size_t) v];
-                for (int c = 0; c < 2; ++c)
+                Data::filterVoices (pointers.data(), count, n, width);
+                for (int v = 0; v < count; ++v)
                 {
-                    EXPECT_EQ (lane.filter.s1[c], single.filter.s1[c]) << "voice " << v;
-                    EXPECT_EQ (lane.filter.s2[c], single.filter.s2[c]) << "voice " << v;
-                    for (int i = 0; i < Voice::sliceLength; ++i)
-                        ASSERT_EQ (lane.renderBuffer.getSample (c, i), single.renderBuffer.getSample (c, i)) << "voice " << v << " channel " << c << " frame " << i;
+                    auto& single = *alone[(size_t) v];
+                    single.filter.process (single.renderBuffer.getWritePointer (0), single.renderBuffer.getWritePointer (1), n, *single.filterParameters);
+                    const auto& lane = *together[(size_t) v];
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        EXPECT_EQ (lane.filter.s1[c], single.filter.s1[c]) << "voice " << v;
+                        EXPECT_EQ (lane.filter.s2[c], single.filter.s2[c]) << "voice " << v;
+                        for (int i = 0; i < Voice::sliceLength; ++i)
+                            ASSERT_EQ (lane.renderBuffer.getSample (c, i), single.renderBuffer.getSample (c, i)) << "voice " << v << " channel " << c << " frame " << i;
+                    }
                 }
             }
-        }
 }

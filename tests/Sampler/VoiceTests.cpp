@@ -1,6 +1,7 @@
 // The sampler voice, driven directly: pitch, loops and crossfades, envelope,
 // retriggering and the filter tail, measured on rendered buffers.
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -178,6 +179,62 @@ TEST_F (VoiceTest, LoopCrossfadesAreClickFreeAndStayInsideTheSample)
         voice.stopNote (0.0f, false);
         render (256);
     }
+}
+
+TEST_F (VoiceTest, LoopCrossfadeFollowsTheEqualPowerCurve)
+{
+    // The left channel holds 1 and the right 0, except where the crossfade
+    // reads its partners (before the loop start and after the loop end),
+    // which hold the opposite: inside the fade the left channel is the main
+    // gain, cos (fade * pi / 2), and the right the partner's, sin.
+    constexpr int loopStart = 3000, loopLength = 5000, crossfade = 2000, frames = 12000;
+    constexpr int loopEnd = loopStart + loopLength, half = crossfade / 2;
+    const auto inPartnerZone = [] (int frame)
+    {
+        return (frame >= loopStart - half && frame < loopStart) || (frame >= loopEnd && frame < loopEnd + half);
+    };
+    const auto level = [&] (int channel, int frame) { return (channel == 0) != inPartnerZone (frame) ? 1.0f : 0.0f; };
+    auto patch = patchFor ("fade.wav", 2, frames, level, Patch::looped);
+    patch->loopStart.setIntValue (loopStart);
+    patch->loopLength.setIntValue (loopLength);
+    patch->loopCrossfadeDuration.setIntValue (crossfade);
+    voice.startNote (60, 1.0f, patch.get(), 8192); // played at its own speed: one frame a sample
+
+    // The source before the filter, chunk by chunk (odd chunk lengths, so
+    // that the four-frame reads start anywhere), next to the expected curve.
+    const double halfPi = juce::MathConstants<double>::halfPi;
+    int position = 0, checkedInFades = 0;
+    bool wrapped = false;
+    float largest = 0.0f;
+    for (int done = 0, chunk = 0; done < 3 * loopLength; ++chunk)
+    {
+        const int n = voice.chunkLength (5 + (chunk * 7) % 28);
+        ASSERT_TRUE (voice.sourceChunk (n));
+        for (int i = 0; i < n; ++i)
+        {
+            double fade = 0.0;
+            if (position > loopEnd - half && position < loopEnd)
+                fade = (double) (position - (loopEnd - half)) / crossfade;
+            else if (wrapped && position >= loopStart && position < loopStart + half)
+                fade = (double) (loopStart + half - position) / crossfade;
+            checkedInFades += fade > 0.0 ? 1 : 0;
+            // Before the first wrap the main read passes through a partner
+            // zone itself, with no fade: the opposite values.
+            const float left = fade > 0.0 ? (float) std::cos (fade * halfPi) : level (0, position);
+            const float right = fade > 0.0 ? (float) std::sin (fade * halfPi) : level (1, position);
+            largest = std::max ({ largest, std::abs (voice.renderBuffer.getSample (0, i) - left),
+                                  std::abs (voice.renderBuffer.getSample (1, i) - right) });
+            if (++position >= loopEnd)
+            {
+                position = loopStart;
+                wrapped = true;
+            }
+        }
+        voice.endChunk (n);
+        done += n;
+    }
+    EXPECT_GT (checkedInFades, 3 * half); // two passes through each zone
+    EXPECT_LE (largest, 2.0e-7f);
 }
 
 TEST_F (VoiceTest, EnvelopeShapesTheNoteInSamples)
