@@ -514,16 +514,12 @@ void EffectSection::takePendingImpulse() noexcept
         return;
 
     audioImpulse = std::move (pendingImpulse);
-    auto& convolution = insertChain.getConvolution();
-    using Conv = juce::dsp::Convolution;
-
-    convolution.loadImpulseResponse (std::move (audioImpulse->impulse), audioImpulse->impulseRate,
-                                     Conv::Stereo::no, Conv::Trim::no, Conv::Normalise::no);
+    insertChain.getConvolution().loadImpulseResponse (std::move (audioImpulse->impulse), audioImpulse->impulseRate);
 }
 
 int EffectSection::getCurrentImpulseResponseSize() noexcept
 {
-    return insertChain.getConvolution().getCurrentIRSize();
+    return insertChain.getConvolution().getCurrentImpulseResponseSize();
 }
 
 } // namespace Zelo::Sampler

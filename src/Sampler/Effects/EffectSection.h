@@ -133,7 +133,7 @@ public:
     //==========================================================================
     // Convolution impulse response, message thread. The request is handed to
     // the audio thread without a lock it would wait on, and the framework's
-    // convolution loads it on its own background thread; until then the old
+    // convolution loads it on the loader thread all convolutions share; until then the old
     // response keeps sounding. Without a response the convolution holds a
     // one-sample unit impulse and passes the sound unchanged.
 
