@@ -91,7 +91,7 @@ TEST (EffectSectionThreads, SectionsShareTheLoaderWhileOthersArePrepared)
     settings.convolutionEnable = true;
 
     std::vector<std::unique_ptr<EffectSection>> playing;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 8; ++i)
     {
         playing.push_back (std::make_unique<EffectSection>());
         ASSERT_TRUE (playing.back()->prepare (rate));
@@ -114,12 +114,17 @@ TEST (EffectSectionThreads, SectionsShareTheLoaderWhileOthersArePrepared)
         }
     });
 
-    for (int round = 0; round < 20; ++round)
+    const int rounds = 60;
+    for (int round = 0; round < rounds; ++round)
     {
-        juce::AudioBuffer<float> impulse (1, 100 + round);
-        impulse.clear();
-        impulse.setSample (0, 0, 0.5f);
-        playing[static_cast<size_t> (round) % playing.size()]->setImpulseResponse (std::move (impulse), rate);
+        for (int k = 0; k < 2; ++k)
+        {
+            const auto index = static_cast<size_t> (2 * round + k) % playing.size();
+            juce::AudioBuffer<float> impulse (1, 100 + 2 * round + k);
+            impulse.clear();
+            impulse.setSample (0, 0, 0.5f);
+            playing[index]->setImpulseResponse (std::move (impulse), rate);
+        }
 
         EffectSection added;
         juce::AudioBuffer<float> own (1, 50);
@@ -129,7 +134,6 @@ TEST (EffectSectionThreads, SectionsShareTheLoaderWhileOthersArePrepared)
         ASSERT_TRUE (added.prepare (rate));
         EXPECT_EQ (added.getCurrentImpulseResponseSize(), 50);
         added.reset();
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
@@ -142,7 +146,8 @@ TEST (EffectSectionThreads, SectionsShareTheLoaderWhileOthersArePrepared)
     auto silence = makeSilence (2, 256);
     for (size_t i = 0; i < playing.size(); ++i)
     {
-        const auto expected = 100 + static_cast<int> (16 + i);
+        // The last response each one was given.
+        const auto expected = 100 + 2 * rounds - static_cast<int> (playing.size()) + static_cast<int> (i);
         for (int attempt = 0; attempt < 5000 && playing[i]->getCurrentImpulseResponseSize() != expected; ++attempt)
         {
             playing[i]->process (silence, 0, 256, settings, {});
