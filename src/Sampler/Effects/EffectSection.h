@@ -214,6 +214,10 @@ private:
 
     std::unique_ptr<ImpulseRequest> pendingImpulse;   // written under impulseLock by the setters
     std::unique_ptr<ImpulseRequest> audioImpulse;     // owned by the audio thread
+    // The convolution, made by the first setter of a real response and
+    // installed by the audio thread with that response.
+    std::unique_ptr<ConvolutionStage::Engine> pendingEngine;   // under impulseLock
+    bool engineMade = false;            // setting thread
     juce::SpinLock impulseLock;
 };
 

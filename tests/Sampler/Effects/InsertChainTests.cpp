@@ -377,7 +377,8 @@ int countThreads()
 }
 
 // Sixteen tracks' convolutions are served by one loader thread, which goes
-// away with the last of them.
+// away with the last of them; sections that never get a response (the unit
+// impulse) keep none.
 TEST (EffectSectionConvolution, AllSectionsShareOneLoaderThread)
 {
     const auto before = countThreads();
@@ -388,7 +389,21 @@ TEST (EffectSectionConvolution, AllSectionsShareOneLoaderThread)
             sections.push_back (std::make_unique<EffectSection>());
             ASSERT_TRUE (sections.back()->prepare (48000.0));
         }
+        EXPECT_EQ (countThreads(), before);
+
+        for (size_t i = 0; i < sections.size(); ++i)
+        {
+            juce::AudioBuffer<float> impulse (1, 64);
+            impulse.clear();
+            impulse.setSample (0, static_cast<int> (i), 0.5f);
+            sections[i]->setImpulseResponse (std::move (impulse), 48000.0);
+        }
         EXPECT_EQ (countThreads(), before + 1);
+
+        auto settings = insertOnly();
+        settings.convolutionEnable = true;
+        for (auto& section : sections)
+            EXPECT_TRUE (settleImpulse (*section, settings, 64));
     }
     EXPECT_EQ (countThreads(), before);
 }
