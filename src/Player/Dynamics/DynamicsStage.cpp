@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace Zelo::Player
@@ -52,7 +54,33 @@ float finiteOrSilence (float sample) noexcept
 {
     return std::isfinite (sample) ? sample : 0.0f;
 }
+
+// Every sample is +0 or -0.
+bool isSilent (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    for (size_t c = 0; c < block.getNumChannels(); ++c)
+    {
+        const auto* samples = block.getChannelPointer (c);
+        std::uint32_t bits = 0;
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+        {
+            std::uint32_t sample;
+            std::memcpy (&sample, samples + i, sizeof (sample));
+            bits |= sample & 0x7fffffffu;
+        }
+        if (bits != 0)
+            return false;
+    }
+    return true;
+}
 } // namespace
+
+bool DynamicsStage::isAtRest() const noexcept
+{
+    if (compressorReductionDb != 0.0 || limiterReductionDb != 0.0)
+        return false;
+    return std::all_of (detectors.begin(), detectors.end(), [] (const Detector& d) { return d.envelope == 0.0f; });
+}
 
 void DynamicsStage::prepare (const juce::dsp::ProcessSpec& spec)
 {
@@ -109,6 +137,12 @@ void DynamicsStage::process (const juce::dsp::ProcessContextReplacing<float>& co
     // does nothing up to the ceiling: below those, no logarithm is needed.
     const double quietEnvelope = certainlyBelow ((double) thresholdDb - (double) kneeDb / 2.0);
     const double quietPeak = certainlyBelow (ceilingDb);
+
+    // At rest, silence comes out as it went in (zero times the gain, with its
+    // sign) and every state stays at zero. Only while silence asks for no
+    // reduction: a threshold under the level floor compresses silence too.
+    if (restShortcutEnabled && quietEnvelope > 0.0 && isAtRest() && isSilent (block))
+        return;
 
     double cachedGainDb = std::numeric_limits<double>::quiet_NaN();
     double cachedGain = 0.0;
@@ -197,6 +231,29 @@ void DynamicsStage::process (const juce::dsp::ProcessContextReplacing<float>& co
                 block.getChannelPointer (ch)[i] *= limiterGain;
         }
     }
+
+    settleTails (quietEnvelope);
+}
+
+void DynamicsStage::settleTails (double quietEnvelope) noexcept
+{
+    if (! (quietEnvelope > 0.0))
+        return;
+
+    auto loudestEnvelope = 0.0f;
+    for (auto& detector : detectors)
+    {
+        if ((double) detector.envelope < quietEnvelope)
+            detector.envelope = 0.0f;
+        loudestEnvelope = std::max (loudestEnvelope, detector.envelope);
+    }
+
+    // Only reductions on their way back to 0 dB: nothing louder holds them.
+    if (loudestEnvelope == 0.0f && std::abs (compressorReductionDb) < restingReductionDb)
+        compressorReductionDb = 0.0;
+    // 1e-9 dB is a gain of 1 - 1.2e-10, which rounds to exactly 1.0f.
+    if (std::abs (limiterReductionDb) < restingReductionDb)
+        limiterReductionDb = 0.0;
 }
 
 } // namespace Zelo::Player

@@ -45,7 +45,24 @@ public:
     // finite number (or overflows on the way) is silenced and never reaches the
     // detectors, so one bad block from an instrument cannot pin the envelope or
     // the reductions.
+    //
+    // A stage at rest (see isAtRest) handed exact silence returns at once: it
+    // would leave the block as it is and stay at rest, so an idle master bus
+    // costs next to nothing.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // Every detector's envelope and both reductions are exactly at zero. A
+    // tail comes to rest: an envelope below the level where the compressor
+    // starts is set to zero (it could only ever be overtaken by a louder input,
+    // which replaces it in both cases), and a reduction releasing towards 0 dB
+    // is set to zero once it is under restingReductionDb (a gain change far
+    // below a float's resolution).
+    bool isAtRest() const noexcept;
+
+    static constexpr double restingReductionDb = 1.0e-9;
+
+    // Tests compare the output with and without the early return.
+    void setRestShortcutEnabled (bool enabled) noexcept { restShortcutEnabled = enabled; }
 
 private:
     struct Detector
@@ -56,6 +73,8 @@ private:
 
     // Reduction in dB (<= 0) the compressor curve asks for at a level in dB.
     double curveReductionDb (double levelDb) const noexcept;
+    // The tails' last steps to rest, at the end of a block (see isAtRest).
+    void settleTails (double quietEnvelope) noexcept;
 
     double sampleRate = 0.0;
     double inputGain = 1.0;
@@ -66,6 +85,7 @@ private:
     double limiterAttackCoefficient = 1.0; // the limiter always catches a peak at once
     double limiterReleaseCoefficient = 1.0;
     std::vector<Detector> detectors;
+    bool restShortcutEnabled = true;
 };
 
 } // namespace Zelo::Player

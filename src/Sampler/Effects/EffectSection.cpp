@@ -497,6 +497,17 @@ void EffectSection::setImpulseResponse (juce::AudioBuffer<float>&& impulse, doub
     }
 
     unitImpulseWanted = false;
+    if (! engineMade)
+    {
+        // Made here, where allocating is fine; prepared now when the rate is
+        // known, otherwise by the next prepare.
+        const juce::dsp::ProcessSpec spec { preparedRate, static_cast<juce::uint32> (sliceLength), 2 };
+        auto made = ConvolutionStage::makeEngine (preparedRate > 0.0 ? preparedRate : 44100.0,
+                                                  preparedRate > 0.0 ? &spec : nullptr);
+        const juce::SpinLock::ScopedLockType lock (impulseLock);
+        pendingEngine = std::move (made);
+        engineMade = true;
+    }
     handOverImpulse (std::move (request));
 }
 
@@ -510,20 +521,19 @@ void EffectSection::takePendingImpulse() noexcept
 {
     // Called with impulseLock held. The spent request stays in audioImpulse
     // until the next setter frees it on its own thread.
+    if (pendingEngine != nullptr)
+        insertChain.getConvolution().installEngine (std::move (pendingEngine));
+
     if (pendingImpulse == nullptr || audioImpulse != nullptr)
         return;
 
     audioImpulse = std::move (pendingImpulse);
-    auto& convolution = insertChain.getConvolution();
-    using Conv = juce::dsp::Convolution;
-
-    convolution.loadImpulseResponse (std::move (audioImpulse->impulse), audioImpulse->impulseRate,
-                                     Conv::Stereo::no, Conv::Trim::no, Conv::Normalise::no);
+    insertChain.getConvolution().loadImpulseResponse (std::move (audioImpulse->impulse), audioImpulse->impulseRate);
 }
 
 int EffectSection::getCurrentImpulseResponseSize() noexcept
 {
-    return insertChain.getConvolution().getCurrentIRSize();
+    return insertChain.getConvolution().getCurrentImpulseResponseSize();
 }
 
 } // namespace Zelo::Sampler

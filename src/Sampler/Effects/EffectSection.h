@@ -133,9 +133,10 @@ public:
     //==========================================================================
     // Convolution impulse response, message thread. The request is handed to
     // the audio thread without a lock it would wait on, and the framework's
-    // convolution loads it on its own background thread; until then the old
-    // response keeps sounding. Without a response the convolution holds a
-    // one-sample unit impulse and passes the sound unchanged.
+    // convolution loads it on the loader thread all convolutions share; until
+    // then the old response keeps sounding. Without a response the stage acts
+    // as a one-sample unit impulse and passes the sound unchanged; the
+    // convolution itself is made with the first real response.
 
     // The unit impulse is declared at the playback rate (and declared again by
     // every prepare for a new rate): a one-sample response declared at another
@@ -214,6 +215,10 @@ private:
 
     std::unique_ptr<ImpulseRequest> pendingImpulse;   // written under impulseLock by the setters
     std::unique_ptr<ImpulseRequest> audioImpulse;     // owned by the audio thread
+    // The convolution, made by the first setter of a real response and
+    // installed by the audio thread with that response.
+    std::unique_ptr<ConvolutionStage::Engine> pendingEngine;   // under impulseLock
+    bool engineMade = false;            // setting thread
     juce::SpinLock impulseLock;
 };
 

@@ -207,9 +207,9 @@ Distortion& InsertChain::getDistortion() noexcept
     return chain.get<distortionStage>();
 }
 
-juce::dsp::Convolution& InsertChain::getConvolution() noexcept
+ConvolutionStage& InsertChain::getConvolution() noexcept
 {
-    return chain.get<convolutionStage>().convolution;
+    return chain.get<convolutionStage>();
 }
 
 } // namespace Zelo::Sampler

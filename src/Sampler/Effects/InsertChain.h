@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Sampler/Effects/ConvolutionStage.h"
 #include "Sampler/Effects/Distortion.h"
 #include "Sampler/Effects/EqualiserBand.h"
 
@@ -7,32 +8,6 @@
 
 namespace Zelo::Sampler
 {
-
-// The framework's convolution as a chain stage. The framework fades between
-// its bypassed and active states over 50 ms and starts active; a stage that is
-// bypassed from the start would let its first 50 ms through the convolution.
-// So the convolution only hears the sound from the first time the stage is
-// enabled; after that, switching on and off is the framework's smooth fade.
-class ConvolutionStage
-{
-public:
-    void prepare (const juce::dsp::ProcessSpec& spec) { convolution.prepare (spec); }
-    void reset() noexcept { convolution.reset(); }
-
-    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
-    {
-        if (context.isBypassed && ! engaged)
-            return;
-
-        engaged = true;
-        convolution.process (context);
-    }
-
-    juce::dsp::Convolution convolution;
-
-private:
-    bool engaged = false;
-};
 
 // The effects every sample of the sampler's output goes through, in order:
 // three equaliser bands, distortion, convolution and output gain.
@@ -74,7 +49,7 @@ public:
     bool isBypassed (Stage stage) const noexcept;
 
     Distortion& getDistortion() noexcept;
-    juce::dsp::Convolution& getConvolution() noexcept;
+    ConvolutionStage& getConvolution() noexcept;
 
     // Band layout of the equaliser.
     static constexpr float lowShelfFrequency = 150.0f;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -489,4 +490,60 @@ TEST (DynamicsStageModel, MatchesThePlainPerSampleComputation)
                 ASSERT_NEAR (actual.getSample (ch, i), e, 1.0e-6f + 1.0e-5f * std::abs (e)) << ch << ":" << i;
             }
     }
+}
+
+// Silence after loud and quiet passages: the stage comes to rest within a few
+// seconds, and with the early return for silence at rest it gives the very
+// same bits as without it, through the tails, signed zeros, and sounds that
+// start in the middle of a block after a rest.
+TEST (DynamicsStageRest, SilenceAtRestIsPassedOverWithTheSameOutput)
+{
+    const int second = (int) sampleRate;
+    struct Passage { int start, length; double amplitude; bool loud; };
+    const std::vector<Passage> passages {
+        { 0, second / 2, 1.5, true },                   // compressed and limited
+        { 7 * second + 100, second / 5, 0.01, false },  // under the threshold
+        { 11 * second + 37, second / 3, 0.9, true },    // starts inside a block
+    };
+    const int length = 14 * second;
+
+    auto input = makeBuffer (2, length, [&] (int ch, int i)
+    {
+        for (const auto& p : passages)
+            if (i >= p.start && i < p.start + p.length)
+                return p.loud ? square (i, p.amplitude) : sine (i, p.amplitude, 440.0 + 110.0 * ch);
+        return (i % 97 == 0) ? -0.0f : 0.0f;
+    });
+
+    auto renderAll = [&] (bool shortcut, std::vector<bool>& restAtBlockEnds)
+    {
+        DynamicsStage stage;
+        stage.prepare (stereoSpec());
+        stage.setRestShortcutEnabled (shortcut);
+        auto buffer = input;
+        juce::dsp::AudioBlock<float> whole (buffer);
+        for (int start = 0; start < length; start += blockSize)
+        {
+            auto part = whole.getSubBlock ((size_t) start, (size_t) juce::jmin (blockSize, length - start));
+            stage.process (juce::dsp::ProcessContextReplacing<float> (part));
+            restAtBlockEnds.push_back (stage.isAtRest());
+        }
+        return buffer;
+    };
+
+    std::vector<bool> restWith, restWithout;
+    const auto with = renderAll (true, restWith);
+    const auto without = renderAll (false, restWithout);
+
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (std::memcmp (with.getReadPointer (ch), without.getReadPointer (ch), sizeof (float) * (size_t) length), 0)
+            << "channel " << ch;
+    EXPECT_EQ (restWith, restWithout);
+
+    // At rest within 5 s of the loud burst's end, and again before the last one.
+    const auto blockAt = [] (int sample) { return (size_t) (sample / blockSize); };
+    EXPECT_TRUE (restWith[blockAt (second / 2 + 5 * second)]);
+    EXPECT_TRUE (restWith[blockAt (11 * second - 1) - 1]);
+    EXPECT_FALSE (restWith[blockAt (11 * second + 37)]);
+    EXPECT_GT (peakOf (with, 11 * second + 37, blockSize), 0.5f);
 }

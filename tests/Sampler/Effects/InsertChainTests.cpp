@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace Zelo::Sampler::Test
 {
@@ -365,6 +367,45 @@ TEST (EffectSectionConvolution, ResponseChangedWhilePlayingTakesOverAndFollowsTh
         render (section, direct, settings, {});
         EXPECT_NEAR (direct.getSample (0, 0), 1.0f, 1.0e-4f);
     }
+}
+
+// Threads of this process. (The framework names its loader thread with more
+// than the 15 characters Linux keeps, so the name is not set.)
+int countThreads()
+{
+    return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+}
+
+// Sixteen tracks' convolutions are served by one loader thread, which goes
+// away with the last of them; sections that never get a response (the unit
+// impulse) keep none.
+TEST (EffectSectionConvolution, AllSectionsShareOneLoaderThread)
+{
+    const auto before = countThreads();
+    {
+        std::vector<std::unique_ptr<EffectSection>> sections;
+        for (int i = 0; i < 16; ++i)
+        {
+            sections.push_back (std::make_unique<EffectSection>());
+            ASSERT_TRUE (sections.back()->prepare (48000.0));
+        }
+        EXPECT_EQ (countThreads(), before);
+
+        for (size_t i = 0; i < sections.size(); ++i)
+        {
+            juce::AudioBuffer<float> impulse (1, 64);
+            impulse.clear();
+            impulse.setSample (0, static_cast<int> (i), 0.5f);
+            sections[i]->setImpulseResponse (std::move (impulse), 48000.0);
+        }
+        EXPECT_EQ (countThreads(), before + 1);
+
+        auto settings = insertOnly();
+        settings.convolutionEnable = true;
+        for (auto& section : sections)
+            EXPECT_TRUE (settleImpulse (*section, settings, 64));
+    }
+    EXPECT_EQ (countThreads(), before);
 }
 
 } // namespace
