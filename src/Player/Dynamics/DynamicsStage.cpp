@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "ZeLib/Utilities/Silence.h"
+
 namespace Zelo::Player
 {
 
@@ -55,24 +57,7 @@ float finiteOrSilence (float sample) noexcept
     return std::isfinite (sample) ? sample : 0.0f;
 }
 
-// Every sample is +0 or -0.
-bool isSilent (const juce::dsp::AudioBlock<float>& block) noexcept
-{
-    for (size_t c = 0; c < block.getNumChannels(); ++c)
-    {
-        const auto* samples = block.getChannelPointer (c);
-        std::uint32_t bits = 0;
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-        {
-            std::uint32_t sample;
-            std::memcpy (&sample, samples + i, sizeof (sample));
-            bits |= sample & 0x7fffffffu;
-        }
-        if (bits != 0)
-            return false;
-    }
-    return true;
-}
+using ZeLib::Utilities::isSilent;
 } // namespace
 
 bool DynamicsStage::isAtRest() const noexcept

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ZeLib/Utilities/Silence.h"
+
 namespace Zelo::Sampler
 {
 
@@ -10,23 +12,7 @@ namespace
 {
 using Coefficients = juce::dsp::IIR::ArrayCoefficients<float>;
 
-bool isSilent (const juce::dsp::AudioBlock<float>& block) noexcept
-{
-    for (size_t c = 0; c < block.getNumChannels(); ++c)
-    {
-        const auto* samples = block.getChannelPointer (c);
-        std::uint32_t bits = 0;
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-        {
-            std::uint32_t sample;
-            std::memcpy (&sample, samples + i, sizeof (sample));
-            bits |= sample & 0x7fffffffu;
-        }
-        if (bits != 0)
-            return false;
-    }
-    return true;
-}
+using ZeLib::Utilities::isSilent;
 
 // A second-order section (transposed direct form II) fed with zeros whose last
 // two outputs are zero has both its states at zero: with a zero input the
