@@ -283,7 +283,13 @@ void SendReverb::processChunk (float* left, float* right, int numSamples) noexce
 {
     // The ramps, stepped once per sample as the framework steps them.
     float input[chunkLength], damp[chunkLength], feedbackLevel[chunkLength];
-    for (int i = 0; i < numSamples; ++i)
+    int first = 0;
+#if ZELO_REVERB_SSE
+    const auto inputGain = _mm_set1_ps (gain);
+    for (; first + 4 <= numSamples; first += 4)
+        _mm_storeu_ps (input + first, _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (left + first), _mm_loadu_ps (right + first)), inputGain));
+#endif
+    for (int i = first; i < numSamples; ++i)
         input[i] = (left[i] + right[i]) * gain;
     fillRamp (damping, damp, numSamples);
     fillRamp (feedback, feedbackLevel, numSamples);
@@ -299,7 +305,19 @@ void SendReverb::processChunk (float* left, float* right, int numSamples) noexce
         const float dry = dryGain.getTargetValue();
         const float wet1 = wetGain1.getTargetValue();
         const float wet2 = wetGain2.getTargetValue();
-        for (int i = 0; i < numSamples; ++i)
+        int i = 0;
+#if ZELO_REVERB_SSE
+        const auto d = _mm_set1_ps (dry), w1 = _mm_set1_ps (wet1), w2 = _mm_set1_ps (wet2);
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const auto l = _mm_loadu_ps (outLeft + i), r = _mm_loadu_ps (outRight + i);
+            const auto newLeft = _mm_add_ps (_mm_add_ps (_mm_mul_ps (l, w1), _mm_mul_ps (r, w2)), _mm_mul_ps (_mm_loadu_ps (left + i), d));
+            const auto newRight = _mm_add_ps (_mm_add_ps (_mm_mul_ps (r, w1), _mm_mul_ps (l, w2)), _mm_mul_ps (_mm_loadu_ps (right + i), d));
+            _mm_storeu_ps (left + i, newLeft);
+            _mm_storeu_ps (right + i, newRight);
+        }
+#endif
+        for (; i < numSamples; ++i)
         {
             left[i] = outLeft[i] * wet1 + outRight[i] * wet2 + left[i] * dry;
             right[i] = outRight[i] * wet1 + outLeft[i] * wet2 + right[i] * dry;
