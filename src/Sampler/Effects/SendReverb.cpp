@@ -49,7 +49,7 @@ void fillRamp (juce::SmoothedValue<float>& ramp, float* values, int numSamples) 
 {
     if (! ramp.isSmoothing())
     {
-        std::fill (values, values + numSamples, ramp.getTargetValue());
+        juce::FloatVectorOperations::fill (values, ramp.getTargetValue(), numSamples);
         return;
     }
     for (int i = 0; i < numSamples; ++i)
@@ -161,6 +161,24 @@ ZELO_REVERB_TARGET_AVX int runCombsWide (float* const* line, float* last, const 
 
     _mm256_storeu_ps (last, lastLeft);
     _mm256_storeu_ps (last + 8, lastRight);
+    return i;
+}
+
+// One all-pass filter over a run of samples, eight at a time: its line holds
+// at least eight, so none of them reads what another writes. Returns the
+// samples done (a multiple of eight).
+ZELO_REVERB_TARGET_AVX int runAllPassWide (float* x, float* line, int numSamples) noexcept
+{
+    const auto guard = _mm256_set1_ps (denormalGuard);
+    const auto half = _mm256_set1_ps (0.5f);
+    int i = 0;
+    for (; i + 8 <= numSamples; i += 8)
+    {
+        const auto input = _mm256_loadu_ps (x + i);
+        const auto buffered = _mm256_loadu_ps (line + i);
+        _mm256_storeu_ps (line + i, guardedWide (_mm256_add_ps (input, _mm256_mul_ps (buffered, half)), guard));
+        _mm256_storeu_ps (x + i, _mm256_sub_ps (buffered, input));
+    }
     return i;
 }
 
@@ -453,6 +471,10 @@ void SendReverb::runAllPasses (float* samples, int channel, int numSamples) noex
             auto* line = allPass.buffer.data() + allPass.index;
             auto* x = samples + done;
             int i = 0;
+#if ZELO_REVERB_AVX
+            if (wideLanesAllowed && processorHasAvx && allPass.size() >= 8)
+                i = runAllPassWide (x, line, run);
+#endif
 #if ZELO_REVERB_SSE
             // Four samples at a time: a line holds far more than four, so
             // none of them reads what another writes.

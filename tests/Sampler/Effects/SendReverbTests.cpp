@@ -133,6 +133,8 @@ TEST (SendReverb, EveryLaneWidthSameToTheBitThroughRampsAndTails)
         SCOPED_TRACE (wide ? (SendReverb::wideLanesAvailable() ? "eight lanes" : "four lanes (no AVX)") : "four lanes");
         EXPECT_EQ (differingSamples (48000.0, slices, wide), 0);
         EXPECT_EQ (differingSamples (44100.0, std::vector<Step> (3000, Step { 13, parametersOf (0.9f, 0.1f, 0.5f, 0.7f, 0.3f) }), wide), 0);
+        // Combs shorter than eight samples.
+        EXPECT_EQ (differingSamples (250.0, std::vector<Step> (500, Step { 64, parametersOf (0.7f, 0.4f, 1.0f, 1.0f, 0.0f) }), wide), 0);
     }
 }
 
