@@ -22,7 +22,8 @@ namespace Zelo::Sampler
 //   - delay positions wrap at the end of a run instead of by a division per
 //     filter and sample;
 //   - the all-pass filters run one after the other over the whole block
-//     (each is causal, so this changes nothing);
+//     (each is causal, so this changes nothing), eight samples at a time
+//     where the processor has AVX, four elsewhere;
 //   - a parameter ramp that has arrived is a constant, not a step per sample.
 // Every float operation and its order are the framework's, including its
 // denormal guard (adding and taking away 0.1), and there is no fused
@@ -50,9 +51,9 @@ public:
     static constexpr int numCombs = 8;
     static constexpr int numAllPasses = 4;
 
-    // Whether the combs may use eight-lane registers where the processor has
-    // AVX (the default); off, they take the four-lane steps everywhere. Both
-    // give the same output to the bit.
+    // Whether the combs and all-pass filters may use eight-lane registers
+    // where the processor has AVX (the default); off, they take the four-lane
+    // steps everywhere. Both give the same output to the bit.
     void setWideLanes (bool allowed) noexcept { wideLanesAllowed = allowed; }
     static bool wideLanesAvailable() noexcept;
 
