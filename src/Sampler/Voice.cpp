@@ -629,6 +629,26 @@ bool Voice::sourceChunk (int n)
     return true;
 }
 
+bool Voice::isDormant() const noexcept
+{
+    return ! isSounding() && currentPatch == nullptr && pendingPatch == nullptr && transition == none
+           && silent && renderBufferClear && filter.isAtRest();
+}
+
+void Voice::passSilence (int numSamples)
+{
+    // The chunks sourceChunk and endChunk would see; a dormant voice's slice
+    // start only counts the slice it sleeps through.
+    while (numSamples > 0)
+    {
+        const int n = chunkLength (numSamples);
+        if (samplesLeftInSlice <= 0)
+            startSlice();
+        endChunk (n);
+        numSamples -= n;
+    }
+}
+
 void Voice::mixChunk (float* outLeft, float* outRight, int n) noexcept
 {
     const int k0 = sliceLength - samplesLeftInSlice;
