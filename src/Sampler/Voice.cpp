@@ -637,16 +637,23 @@ bool Voice::isDormant() const noexcept
 
 void Voice::passSilence (int numSamples)
 {
-    // The chunks sourceChunk and endChunk would see; a dormant voice's slice
-    // start only counts the slice it sleeps through.
-    while (numSamples > 0)
+    // The rest of the slice under way, then the slices that start in the
+    // block: a dormant voice's slice start only counts the slice it sleeps
+    // through, the same each time, so the first is run and the others are
+    // counted.
+    if (samplesLeftInSlice > 0)
     {
-        const int n = chunkLength (numSamples);
-        if (samplesLeftInSlice <= 0)
-            startSlice();
-        endChunk (n);
-        numSamples -= n;
+        const int rest = std::min (numSamples, samplesLeftInSlice);
+        endChunk (rest);
+        numSamples -= rest;
     }
+    if (numSamples <= 0)
+        return;
+
+    const int slices = (numSamples + sliceLength - 1) / sliceLength;
+    startSlice();
+    lfoSlicesOwed += (std::uint64_t) (slices - 1);
+    samplesLeftInSlice = slices * sliceLength - numSamples;
 }
 
 void Voice::mixChunk (float* outLeft, float* outRight, int n) noexcept
