@@ -478,6 +478,35 @@ void EffectSection::processFrames (juce::AudioBuffer<float>& buffer, int startSa
     }
 }
 
+bool EffectSection::restsOnSilence (int numChannels) const noexcept
+{
+    if (! isPrepared())
+        return true;
+    return insertChain.passesSilenceUnchanged (static_cast<size_t> (juce::jlimit (1, 2, numChannels)))
+           && (! applied.reverbEnable || reverbRest.canRest())
+           && (! applied.delayEnable || delayRest.canRest());
+}
+
+void EffectSection::passSilentFrames (int numSamples) noexcept
+{
+    // What processFrames does with exact silence once both sends can rest.
+    if (! isPrepared())
+        return;
+    if (applied.reverbEnable)
+    {
+        if (! reverbRest.resting)
+            reverb.reset();
+        reverbRest.resting = true;
+        advance (reverbSendSmoother, numSamples);
+    }
+    if (applied.delayEnable)
+    {
+        delayRest.resting = true;
+        delay.skip (numSamples);
+        advance (delaySendSmoother, numSamples);
+    }
+}
+
 void EffectSection::recoverFromNonFiniteState() noexcept
 {
     insertChain.reset();

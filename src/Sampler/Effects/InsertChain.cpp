@@ -152,6 +152,18 @@ void InsertChain::process (juce::dsp::AudioBlock<float> block) noexcept
         processStage<outputGainStage> (block);
 }
 
+bool InsertChain::passesSilenceUnchanged (size_t numChannels) const noexcept
+{
+    if (numChannels != restChannels)
+        return false;
+    for (size_t band = 0; band < bandFlat.size(); ++band)
+        if (! bandFlat[band] && ! bandAtRest[band])
+            return false;
+    return chain.isBypassed<distortionStage>()
+           && chain.get<convolutionStage>().passesSilenceUnchanged (chain.isBypassed<convolutionStage>())
+           && ! chain.get<outputGainStage>().isSmoothing();
+}
+
 float InsertChain::bandGain (float parameterValue) noexcept
 {
     const auto decibels = (parameterValue - 0.5f) * 24.0f;
