@@ -118,7 +118,13 @@ void TrackPieItem::updateLevel()
         left = levels.first;
         right = levels.second;
     }
-    const double peak = std::max (left, right) / 18.0;
+    followPeak (std::max (left, right));
+}
+
+void TrackPieItem::followPeak (double outputPeak)
+{
+    lastLevelRepaint = {};
+    const double peak = outputPeak / 18.0;
     level = std::max (level * 0.6, std::isfinite (peak) ? peak : 0.0);
     double s = 1.0 - std::min (level, 1.0);
     if (s > 0.99999)
@@ -140,7 +146,8 @@ void TrackPieItem::updateLevel()
         return;
     paintedScale = s;
     // Only the slice changes size: the rest of the pie stays as it was.
-    repaint (getSlicePath().getBounds().expanded (outlineThickness + 2.0f).getSmallestIntegerContainer());
+    lastLevelRepaint = getSlicePath().getBounds().expanded (outlineThickness + 2.0f).getSmallestIntegerContainer();
+    repaint (lastLevelRepaint);
 }
 
 juce::AffineTransform TrackPieItem::levelTransform (double levelScale) const

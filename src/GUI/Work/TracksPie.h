@@ -37,7 +37,13 @@ public:
     void update();
     void eraseRecording();
     void undoRecording();
+    // Reads the track's peak from the player and follows it.
     void updateLevel();
+    // Follows a peak of the track's output (the louder channel): the level
+    // falls back by 40 % a step and jumps up to a louder peak.
+    void followPeak (double peak);
+    // The area the last level step asked to repaint (empty when none).
+    juce::Rectangle<int> getLastLevelRepaint() const { return lastLevelRepaint; }
     // What the long press does once it has lasted long enough (the timer
     // calls it): asks, then deletes the track it was pressed on.
     void confirmDelete();
@@ -71,6 +77,7 @@ private:
     double scale = 1.0;
     double paintedScale = 1.0; // the scale of the last repaint asked for
     double level = 0.0;
+    juce::Rectangle<int> lastLevelRepaint;
     nod::scoped_connection clipButtonConnection, undoButtonConnection;
     nod::scoped_connection clipCountConnection, clipChangedConnection, recordingConnection;
 };
