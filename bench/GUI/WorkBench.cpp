@@ -4,7 +4,7 @@
 // (twenty reports taken on the player's side, drained, and the changed area
 // repainted), counting the allocations of the player's side and of the
 // message thread's side separately; and one step of the tracks' levels on
-// the page with four tracks, each following its own made-up peaks, with
+// the page with four recorded tracks, each following its own made-up peaks, with
 // what that step asked to repaint painted as the window would.
 
 #include <benchmark/benchmark.h>
@@ -198,6 +198,14 @@ void TracksPieLevelStep (benchmark::State& state)
         project.addTrack (-1, project.makeUniqueTrackName (type), nullptr, {},
                           Data::defaultPresetForModule (project.getPresetGroups(), type), {}, {}, type,
                           static_cast<Data::ModuleColor> (colour += 3), nullptr, {}, -1, 1.0f);
+    // Recorded clips, so that each slice shows its erase button too.
+    for (auto& track : project.tracks)
+    {
+        auto clip = std::make_shared<Data::Clip> (16);
+        clip->addEvent (0.0, { 0x90, 36, 100 });
+        clip->addEvent (0.5, { 0x80, 36, 0 });
+        track->setClip (clip);
+    }
     GUI::Work page (root.get());
     page.setBounds (0, 0, 1024, 768);
     page.setVisible (true);
@@ -214,7 +222,8 @@ void TracksPieLevelStep (benchmark::State& state)
         repaintedShare += levelStep (page, image, step++);
     state.counters["repaintedShare"] = repaintedShare / (double) state.iterations();
 }
-BENCHMARK (TracksPieLevelStep)->Unit (benchmark::kMicrosecond);
+// A whole number of the peaks' cycles, so that every run (and callgrind's count) sees the same steps.
+BENCHMARK (TracksPieLevelStep)->Iterations (10 * std::size (strokePeaks))->Unit (benchmark::kMicrosecond);
 
 } // namespace
 
