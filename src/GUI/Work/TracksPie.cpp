@@ -146,8 +146,17 @@ void TrackPieItem::followPeak (double outputPeak)
         return;
     paintedScale = s;
     // Only the slice changes size: the rest of the pie stays as it was.
-    lastLevelRepaint = getSlicePath().getBounds().expanded (outlineThickness + 2.0f).getSmallestIntegerContainer();
+    lastLevelRepaint = getSlicePath().getBounds().expanded (reachBeyondSlice()).getSmallestIntegerContainer();
     repaint (lastLevelRepaint);
+}
+
+float TrackPieItem::reachBeyondSlice() const
+{
+    // An outline inside the slice adds nothing outside it; one on its edge
+    // reaches out by half its width. Two points more hold the antialiasing
+    // and the rounding to device pixels.
+    const bool outside = outlined && outlinePlacement != 1;
+    return (outside ? outlineThickness : 0.0f) + 2.0f;
 }
 
 juce::AffineTransform TrackPieItem::levelTransform (double levelScale) const
@@ -224,7 +233,7 @@ void TrackPieItem::paint (juce::Graphics& g)
     // repainted.
     const auto area = getSlicePath()
                           .getBoundsTransformed (transform)
-                          .expanded (outlineThickness + 2.0f)
+                          .expanded (reachBeyondSlice())
                           .getSmallestIntegerContainer();
     if (! g.clipRegionIntersects (area))
         return;

@@ -69,6 +69,8 @@ private:
     void timerCallback() override;
     Data::Track* track() const;
     juce::AffineTransform levelTransform (double levelScale) const;
+    // How far the slice's drawing reaches beyond its outline path.
+    float reachBeyondSlice() const;
 
     Data::Zelo* root;
     juce::Font labelFont;
