@@ -1,18 +1,23 @@
 // Work page costs per frame: the timeline painted with eight rows holding
-// 25,000 notes between them, at display scales 1 and 2; and the playing
+// 25,000 notes between them, at display scales 1 and 2; the playing
 // surface fed 2,000 cursor updates a second, one 10 ms timer tick at a time
 // (twenty reports taken on the player's side, drained, and the changed area
 // repainted), counting the allocations of the player's side and of the
-// message thread's side separately.
+// message thread's side separately; and one step of the tracks' levels on
+// the page with four recorded tracks, each following its own made-up peaks, with
+// what that step asked to repaint painted as the window would.
 
 #include <benchmark/benchmark.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "AllocationCounter.h"
+#include "Data/ModuleNames.h"
 #include "Data/Track.h"
+#include "Data/Zelo.h"
 #include "GUI/Work/Focus.h"
 #include "GUI/Work/TimelineView.h"
+#include "GUI/Work/Work.h"
 #include "ZeLib/Utilities/Drawing.h"
 
 namespace
@@ -143,6 +148,82 @@ void FocusTick (benchmark::State& state)
     state.counters["repaintedShare"] = repaintedShare / ticks;
 }
 BENCHMARK (FocusTick)->Unit (benchmark::kMicrosecond);
+
+// Notes struck now and then, at different strengths on each track.
+constexpr double strokePeaks[] = { 0.9, 0.0, 0.0, 0.4, 0.0, 0.0, 0.0, 0.7, 0.0, 0.2, 0.0, 0.0 };
+
+// One step: returns the share of the page repainted. Not inlined, so that
+// callgrind can count a step's instructions alone
+// (--toggle-collect='*levelStep*').
+[[gnu::noinline]] double levelStep (GUI::Work& page, juce::Image& image, size_t step)
+{
+    juce::RectangleList<int> region;
+    const auto pie = page.tracksPie->getBounds();
+    for (size_t i = 0; i < 4; ++i)
+        if (auto* entry = page.tracksPie->getEntry (i))
+        {
+            entry->followPeak (strokePeaks[(step + 5 * i) % std::size (strokePeaks)]);
+            const auto area = entry->getLastLevelRepaint();
+            if (! area.isEmpty())
+                region.add (area + pie.getPosition());
+        }
+    // The window clears what it repaints before painting it.
+    for (const auto& box : region)
+        image.clear (box);
+    {
+        juce::Graphics g (image);
+        g.reduceClipRegion (region);
+        page.paintEntireComponent (g, true);
+    }
+    benchmark::DoNotOptimize (image.getPixelAt (512, 400));
+    double pixels = 0.0;
+    for (const auto& box : region)
+        pixels += (double) box.getWidth() * box.getHeight();
+    return pixels / (double) (image.getWidth() * image.getHeight());
+}
+
+// The page of the idle-load program (four tracks, 1024 x 768) without its
+// audio: the peaks are fed to the slices directly.
+void TracksPieLevelStep (benchmark::State& state)
+{
+    HW::MidiDeviceManager::Options options;
+    options.startPolling = false;
+    auto root = std::make_shared<Data::Zelo> (options);
+    root->initPlayer();
+    auto& project = *root->getProject();
+    const Data::Module types[] = { Data::Module::VemoPads, Data::Module::VemoKeys, Data::Module::VemoTonvex,
+                                   Data::Module::VemoLirado };
+    int colour = 1;
+    for (auto type : types)
+        project.addTrack (-1, project.makeUniqueTrackName (type), nullptr, {},
+                          Data::defaultPresetForModule (project.getPresetGroups(), type), {}, {}, type,
+                          static_cast<Data::ModuleColor> (colour += 3), nullptr, {}, -1, 1.0f);
+    // Recorded clips, so that each slice shows its erase button too.
+    for (auto& track : project.tracks)
+    {
+        auto clip = std::make_shared<Data::Clip> (16);
+        clip->addEvent (0.0, { 0x90, 36, 100 });
+        clip->addEvent (0.5, { 0x80, 36, 0 });
+        track->setClip (clip);
+    }
+    GUI::Work page (root.get());
+    page.setBounds (0, 0, 1024, 768);
+    page.setVisible (true);
+    project.tracksChanged();
+    juce::Image image (juce::Image::ARGB, 1024, 768, true, juce::SoftwareImageType());
+    {
+        // The window's first paint: the pictures and the timeline's layer are drawn and kept.
+        juce::Graphics g (image);
+        page.paintEntireComponent (g, true);
+    }
+    size_t step = 0;
+    double repaintedShare = 0.0;
+    for (auto _ : state)
+        repaintedShare += levelStep (page, image, step++);
+    state.counters["repaintedShare"] = repaintedShare / (double) state.iterations();
+}
+// A whole number of the peaks' cycles, so that every run (and callgrind's count) sees the same steps.
+BENCHMARK (TracksPieLevelStep)->Iterations (10 * std::size (strokePeaks))->Unit (benchmark::kMicrosecond);
 
 } // namespace
 

@@ -28,6 +28,76 @@ juce::Point<float> tangentTowards (float qAngle, float towards)
     const juce::Point<float> increasing (-std::sin (a), std::cos (a));
     return towards >= qAngle ? increasing : -increasing;
 }
+
+// The closed subpaths of a path, in order.
+std::vector<juce::Path> subPathsOf (const juce::Path& path)
+{
+    std::vector<juce::Path> parts;
+    for (juce::Path::Iterator it (path); it.next();)
+    {
+        using Type = juce::Path::Iterator::PathElementType;
+        if (it.elementType == Type::startNewSubPath)
+        {
+            parts.emplace_back();
+            parts.back().startNewSubPath (it.x1, it.y1);
+        }
+        else if (parts.empty())
+            continue;
+        else if (it.elementType == Type::lineTo)
+            parts.back().lineTo (it.x1, it.y1);
+        else if (it.elementType == Type::quadraticTo)
+            parts.back().quadraticTo (it.x1, it.y1, it.x2, it.y2);
+        else if (it.elementType == Type::cubicTo)
+            parts.back().cubicTo (it.x1, it.y1, it.x2, it.y2, it.x3, it.y3);
+        else if (it.elementType == Type::closePath)
+            parts.back().closeSubPath();
+    }
+    return parts;
+}
+
+// Twice the signed area a flattened path encloses: its sign is its winding direction.
+float signedArea (const juce::Path& path)
+{
+    float twice = 0.0f;
+    for (juce::PathFlatteningIterator it (path); it.next();)
+        twice += it.x1 * it.y2 - it.x2 * it.y1;
+    return twice;
+}
+
+// A closed path wound the other way.
+juce::Path reversed (const juce::Path& closed)
+{
+    std::vector<juce::Point<float>> points;
+    for (juce::PathFlatteningIterator it (closed); it.next();)
+        points.emplace_back (it.x1, it.y1);
+    juce::Path back;
+    if (points.empty())
+        return back;
+    back.startNewSubPath (points.back());
+    for (auto p = points.rbegin() + 1; p != points.rend(); ++p)
+        back.lineTo (*p);
+    back.closeSubPath();
+    return back;
+}
+
+// The slice less what lies inside the inner side of a wide stroke of its
+// edge: the part of that stroke inside the slice, without a clip. Empty when
+// the stroke is not one outer and one inner side.
+juce::Path sliceLessInnerSide (const juce::Path& slice, const juce::Path& stroke)
+{
+    auto sides = subPathsOf (stroke);
+    if (sides.size() != 2)
+        return {};
+    auto area = [] (const juce::Path& p) { return p.getBounds().getWidth() * p.getBounds().getHeight(); };
+    auto inner = sides[area (sides[0]) >= area (sides[1]) ? 1 : 0];
+    // Wound against the slice, the inner side cancels it inside.
+    if ((signedArea (inner) >= 0.0f) == (signedArea (slice) >= 0.0f))
+        inner = reversed (inner);
+    juce::Path band (slice);
+    band.setUsingNonZeroWinding (true);
+    band.addPath (inner);
+    return band;
+}
 } // namespace
 
 PieItem::PieItem (float marginPixels, float holeRadius, float gapDegrees)
@@ -141,6 +211,7 @@ void PieItem::buildPath()
     const juce::PathStrokeType wide (2.0f * outlineThickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
     outlinePath.clear();
     insideOutlinePath.clear();
+    insideOutlineBand.clear();
     if (dashed)
     {
         const float pattern[] = { 4.0f, 6.0f };
@@ -151,6 +222,7 @@ void PieItem::buildPath()
     {
         thin.createStrokedPath (outlinePath, slicePath, {}, 1.0f);
         wide.createStrokedPath (insideOutlinePath, slicePath, {}, 1.0f);
+        insideOutlineBand = sliceLessInnerSide (slicePath, insideOutlinePath);
     }
 }
 
@@ -158,6 +230,19 @@ bool PieItem::hitTest (int x, int y) { return slicePath.contains (static_cast<fl
 
 void PieItem::paint (juce::Graphics& g)
 {
+    if (outlined && outlinePlacement == 1 && ! insideOutlineBand.isEmpty())
+    {
+        // The band needs no clip to the slice: two path fills instead of
+        // three and a clip.
+        if (filled)
+        {
+            g.setColour (fillColour);
+            g.fillPath (slicePath);
+        }
+        g.setColour (outlineColour);
+        g.fillPath (insideOutlineBand);
+        return;
+    }
     if (filled)
     {
         g.setColour (fillColour);

@@ -60,6 +60,11 @@ public:
 
 private:
     juce::Path slicePath, outlinePath, insideOutlinePath;
+    // The inside outline without a clip: the slice with the wide stroke's
+    // inner side wound against it. It covers what the stroke covers inside
+    // the slice (the stroke's outer side lies wholly outside it), to within
+    // the rounding of antialiased edges. Empty for dashed outlines.
+    juce::Path insideOutlineBand;
     float margin, innerRadius, gapAngle;
 };
 

@@ -212,5 +212,70 @@ TEST (PieItem, TheOutlineLiesOnOrInsideTheEdgeAndCanBeDashed)
     EXPECT_LT (dashed, solid / 2);
 }
 
+// The slice as it was first drawn: its fill, then the stroke twice the
+// outline's width clipped to the slice. A slice with its outline inside
+// paints that picture, at full size and shrunk by its level, at display
+// scales 1 and 2, on every pie size: the same but for the rounding of the
+// edges' antialiasing (a level or two on a few edge pixels).
+TEST (PieItem, AnInsideOutlinePaintsTheSamePixelsAsTheClippedWideStroke)
+{
+    auto reference = [] (juce::Graphics& g, const PieItem& item) {
+        juce::Path stroke;
+        juce::PathStrokeType (2.0f * item.outlineThickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+            .createStrokedPath (stroke, item.getSlicePath(), {}, 1.0f);
+        g.setColour (item.fillColour);
+        g.fillPath (item.getSlicePath());
+        juce::Graphics::ScopedSaveState inside (g);
+        g.reduceClipRegion (item.getSlicePath());
+        g.setColour (item.outlineColour);
+        g.fillPath (stroke);
+    };
+    struct Case
+    {
+        size_t index, count;
+        float thickness;
+    };
+    const Case cases[] = { { 0, 1, 6.0f }, { 0, 4, 6.0f }, { 1, 4, 6.0f }, { 2, 4, 6.0f }, { 3, 5, 6.0f }, { 2, 3, 2.0f } };
+    for (const auto& c : cases)
+        for (float display : { 1.0f, 2.0f })
+            for (double level : { 1.0, 0.97, 0.9444 })
+            {
+                SCOPED_TRACE (testing::Message() << c.index << "/" << c.count << " display " << display << " level " << level);
+                PieItem item (20.0f, 100.0f, 1.8f);
+                item.setBounds (0, 0, 900, 560);
+                item.outlinePlacement = 1;
+                item.outlineThickness = c.thickness;
+                item.filled = true;
+                item.fillColour = juce::Colour (0xff151515);
+                item.outlineColour = juce::Colour (0xff3fa9f5);
+                item.setIndex (c.index, c.count);
+                const auto centre = item.getSlicePath().getBounds().getCentre();
+                const auto shrink = juce::AffineTransform::scale ((float) level, (float) level, centre.x, centre.y);
+                auto draw = [&] (auto&& paint) {
+                    juce::Image image (juce::Image::ARGB, (int) (900 * display), (int) (560 * display), true);
+                    juce::Graphics g (image);
+                    g.addTransform (juce::AffineTransform::scale (display));
+                    g.addTransform (shrink);
+                    paint (g);
+                    return image;
+                };
+                const auto now = draw ([&] (juce::Graphics& g) { item.paint (g); });
+                const auto before = draw ([&] (juce::Graphics& g) { reference (g, item); });
+                int differing = 0, painted = 0, most = 0;
+                for (int y = 0; y < now.getHeight(); ++y)
+                    for (int x = 0; x < now.getWidth(); ++x)
+                    {
+                        const auto a = now.getPixelAt (x, y), b = before.getPixelAt (x, y);
+                        most = std::max ({ most, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                           std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
+                        differing += now.getPixelAt (x, y) != before.getPixelAt (x, y) ? 1 : 0;
+                        painted += before.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+                    }
+                EXPECT_GT (painted, 10000);
+                EXPECT_LE (most, 2);
+                EXPECT_LT (differing, painted / 100);
+            }
+}
+
 } // namespace
 } // namespace Zelo::Vemo::GUI

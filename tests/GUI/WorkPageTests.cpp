@@ -345,6 +345,45 @@ TEST_F (WorkPage, ASlicesSizeFollowsItsTracksLevelAndFallsBackWithoutSignal)
     EXPECT_EQ (entry->getScale(), 1.0);
 }
 
+// A level step repaints only the slice's box: every pixel that the step
+// changes lies inside what it asked to repaint, for enabled slices (their
+// outline inside the slice) and a disabled one (its outline on the edge).
+TEST_F (WorkPage, ALevelStepRepaintsEveryPixelItChanges)
+{
+    for (auto type : { Data::Module::VemoPads, Data::Module::VemoKeys, Data::Module::VemoTonvex })
+        addModuleTrack (type, 1 + (int) project().getTrackCount() * 4);
+    project().tracks[2]->enabled = false;
+    project().tracksChanged();
+    std::vector<double> peaks { 1.0, 0.0, 0.0, 0.5, 0.0, 0.9 };
+    peaks.resize (peaks.size() + 30, 0.0); // then silence until the slice is whole again
+    for (size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE (i);
+        auto* entry = page->tracksPie->getEntry (i);
+        ASSERT_NE (entry, nullptr);
+        int repaints = 0;
+        for (double peak : peaks)
+        {
+            const auto before = paintView (*entry).image;
+            entry->followPeak (peak);
+            const auto area = entry->getLastLevelRepaint();
+            if (area.isEmpty())
+                continue;
+            ++repaints;
+            const auto after = paintView (*entry).image;
+            int outside = 0;
+            for (int y = 0; y < after.getHeight(); ++y)
+                for (int x = 0; x < after.getWidth(); ++x)
+                    if (! area.contains (x, y) && after.getPixelAt (x, y) != before.getPixelAt (x, y))
+                        ++outside;
+            EXPECT_EQ (outside, 0) << "peak " << peak;
+            EXPECT_LT (entry->getScale(), 1.0 + 1e-9);
+        }
+        EXPECT_GE (repaints, 5);
+        EXPECT_EQ (entry->getScale(), 1.0) << "the level fell back";
+    }
+}
+
 TEST_F (WorkPage, APluggedModuleShowsItsEntryAndItsPresetAndOptionChoicesReachThePlayerAndTheBoard)
 {
     HW::Simulator::SimulatedBoard board (*backend);

@@ -118,7 +118,13 @@ void TrackPieItem::updateLevel()
         left = levels.first;
         right = levels.second;
     }
-    const double peak = std::max (left, right) / 18.0;
+    followPeak (std::max (left, right));
+}
+
+void TrackPieItem::followPeak (double outputPeak)
+{
+    lastLevelRepaint = {};
+    const double peak = outputPeak / 18.0;
     level = std::max (level * 0.6, std::isfinite (peak) ? peak : 0.0);
     double s = 1.0 - std::min (level, 1.0);
     if (s > 0.99999)
@@ -140,7 +146,17 @@ void TrackPieItem::updateLevel()
         return;
     paintedScale = s;
     // Only the slice changes size: the rest of the pie stays as it was.
-    repaint (getSlicePath().getBounds().expanded (outlineThickness + 2.0f).getSmallestIntegerContainer());
+    lastLevelRepaint = getSlicePath().getBounds().expanded (reachBeyondSlice()).getSmallestIntegerContainer();
+    repaint (lastLevelRepaint);
+}
+
+float TrackPieItem::reachBeyondSlice() const
+{
+    // An outline inside the slice adds nothing outside it; one on its edge
+    // reaches out by half its width. Two points more hold the antialiasing
+    // and the rounding to device pixels.
+    const bool outside = outlined && outlinePlacement != 1;
+    return (outside ? outlineThickness : 0.0f) + 2.0f;
 }
 
 juce::AffineTransform TrackPieItem::levelTransform (double levelScale) const
@@ -217,7 +233,7 @@ void TrackPieItem::paint (juce::Graphics& g)
     // repainted.
     const auto area = getSlicePath()
                           .getBoundsTransformed (transform)
-                          .expanded (outlineThickness + 2.0f)
+                          .expanded (reachBeyondSlice())
                           .getSmallestIntegerContainer();
     if (! g.clipRegionIntersects (area))
         return;

@@ -37,7 +37,13 @@ public:
     void update();
     void eraseRecording();
     void undoRecording();
+    // Reads the track's peak from the player and follows it.
     void updateLevel();
+    // Follows a peak of the track's output (the louder channel): the level
+    // falls back by 40 % a step and jumps up to a louder peak.
+    void followPeak (double peak);
+    // The area the last level step asked to repaint (empty when none).
+    juce::Rectangle<int> getLastLevelRepaint() const { return lastLevelRepaint; }
     // What the long press does once it has lasted long enough (the timer
     // calls it): asks, then deletes the track it was pressed on.
     void confirmDelete();
@@ -63,6 +69,8 @@ private:
     void timerCallback() override;
     Data::Track* track() const;
     juce::AffineTransform levelTransform (double levelScale) const;
+    // How far the slice's drawing reaches beyond its outline path.
+    float reachBeyondSlice() const;
 
     Data::Zelo* root;
     juce::Font labelFont;
@@ -71,6 +79,7 @@ private:
     double scale = 1.0;
     double paintedScale = 1.0; // the scale of the last repaint asked for
     double level = 0.0;
+    juce::Rectangle<int> lastLevelRepaint;
     nod::scoped_connection clipButtonConnection, undoButtonConnection;
     nod::scoped_connection clipCountConnection, clipChangedConnection, recordingConnection;
 };
