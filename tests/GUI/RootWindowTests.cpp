@@ -87,12 +87,14 @@ protected:
     // The timeline as the display server shows it. Read with Xlib itself:
     // the framework's snapshot leaves a flag of its image unset, which the
     // undefined-behaviour sanitizer stops at when the image goes.
-    juce::Image grabTimeline()
+    juce::Image grabTimeline() { return grab (timeline()); }
+
+    juce::Image grab (juce::Component& component)
     {
         auto* peer = view->getPeer();
         if (peer == nullptr)
             return {};
-        const auto area = view->getLocalArea (&timeline(), timeline().getLocalBounds());
+        const auto area = view->getLocalArea (&component, component.getLocalBounds());
         return grabWindowArea ((::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), area);
     }
 
@@ -251,6 +253,44 @@ TEST_F (RootWindow, TheTimelineShowsThePlayHeadMovingTheLoopAClickSetsAndTheEras
     run (std::chrono::milliseconds (300));
     ASSERT_TRUE (track->quantizedClip == nullptr || track->quantizedClip->events.empty());
     EXPECT_EQ (lightPixelsOffTheLines (grabTimeline(), firstBar), 0) << "the erased notes are still drawn";
+}
+
+// The board's play button (and the keys that stand in for it) start the
+// transport without a click on the page's button: it shows the pause sign all
+// the same, and the play triangle again once stopped.
+TEST_F (RootWindow, ThePlayButtonFollowsATransportStartedElsewhere)
+{
+    auto differingPixels = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    ++count;
+        return count;
+    };
+    // Four slices: none of them is repainted over the buttons in the middle.
+    addModuleTrack (Data::Module::VemoKeys, 2);
+    addModuleTrack (Data::Module::VemoLirado, 3);
+    addModuleTrack (Data::Module::VemoTonvex, 4);
+    project().tracksChanged();
+    auto& button = *work->playButton;
+    run (std::chrono::milliseconds (200));
+    const auto stopped = grab (button);
+    ASSERT_TRUE (stopped.isValid());
+
+    project().togglePlay();
+    run (std::chrono::milliseconds (300));
+    ASSERT_TRUE (project().isPlaying());
+    const auto playing = grab (button);
+    ASSERT_EQ (playing.getBounds(), stopped.getBounds());
+    // The triangle gives way to two bars of 6 by 28 and the disc's outline.
+    EXPECT_GT (differingPixels (stopped, playing), 2 * 6 * 28) << "the button still shows the play triangle";
+
+    project().togglePlay();
+    run (std::chrono::milliseconds (300));
+    ASSERT_FALSE (project().isPlaying());
+    EXPECT_EQ (differingPixels (stopped, grab (button)), 0) << "the button still shows the pause sign";
 }
 
 } // namespace

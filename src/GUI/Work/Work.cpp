@@ -102,6 +102,10 @@ Work::Work (Data::Zelo* rootToUse, ZeLib::Utilities::ComponentAnimator::Clock an
         subscriptions.push_back (
             p->songPositionChanged.connect ([this] (int bar, int beat, int sub) { songPositionDidChange (bar, beat, sub); }));
         subscriptions.push_back (p->playOnlyChanged.connect ([this] (bool flag) { onPlayOnlyChanged (flag); }));
+        // The transport also starts and stops from the board and the keys:
+        // the buttons show what it does, not only what they were clicked to.
+        subscriptions.push_back (p->playingChanged.connect ([this] (bool) { playButton->repaint(); }));
+        subscriptions.push_back (p->recordingChanged.connect ([this] (bool) { recordButton->repaint(); }));
         subscriptions.push_back (tracksPie->trackSelected.connect ([this] (size_t i) { selectTrack (i); }));
         subscriptions.push_back (presetSelector->itemSelected.connect ([this] (size_t i) { presetSelected (i); }));
         subscriptions.push_back (presetSelector->backgroundClicked.connect ([this] { root->getWorkspace()->reset(); }));
