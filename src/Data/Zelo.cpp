@@ -9,6 +9,7 @@
 #include "Data/ContentFolders.h"
 #include "Data/SafeFileWriter.h"
 #include "Data/SafeNames.h"
+#include "Sampler/SampleLoader.h"
 #include "ZeLib/ChunkEnvelope.h"
 #include "ZeLib/JsonReader.h"
 #include "ZeLib/Log.h"
@@ -128,6 +129,10 @@ bool Zelo::loadProject (const juce::File& file, bool userProject, std::function<
         }
     }
 
+    // Songs opened one after the other mostly play the same instruments: the
+    // old song's decoded samples are held until the new one's patches have
+    // taken theirs, rather than freed and decoded again.
+    auto previousSamples = Sampler::Data::holdSharedSamples();
     project->clear();
     releaseFreedMemory();
     project->setTracksLoadedCallback (std::move (tracksLoaded));
@@ -141,6 +146,8 @@ bool Zelo::loadProject (const juce::File& file, bool userProject, std::function<
         project->clear();
         ok = ok && project->readChunk (document, 0);
     }
+
+    previousSamples.clear();
 
     project->file = file;
     project->name = fileDisplayName (file);
