@@ -16,6 +16,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "Data/Clip.h"
 #include "Data/Zelo.h"
 #include "HW/Midi/VirtualMidiBackend.h"
 #include "HW/Simulator/SimulatedBoard.h"
@@ -190,6 +191,27 @@ void BM_ProjectJsonRead (benchmark::State& state)
     state.counters["events"] = (double) (16 * state.range (0));
 }
 BENCHMARK (BM_ProjectJsonRead)->Arg (1000 / 16)->Arg (2000)->Arg (64000 / 16)->Unit (benchmark::kMillisecond);
+
+// The JSON read as a load does it: the clips' events straight into clip
+// events, the rest into the framework's values.
+void BM_ProjectDocumentJsonRead (benchmark::State& state)
+{
+    auto root = makeRoot();
+    const auto text = bigProject (*root, (int) state.range (0)).loadFileAsString().toStdString();
+    for (auto _ : state)
+    {
+        juce::var document;
+        Data::ClipEventsReader clipEvents;
+        if (! Zelo::ZeLib::parseJson (text, document, nullptr, { Data::ClipEventsReader::arrayKey(), &clipEvents }))
+        {
+            state.SkipWithError ("the text was refused");
+            break;
+        }
+    }
+    state.counters["MB"] = (double) text.size() / (1024.0 * 1024.0);
+    state.counters["events"] = (double) (16 * state.range (0));
+}
+BENCHMARK (BM_ProjectDocumentJsonRead)->Arg (1000 / 16)->Arg (2000)->Arg (64000 / 16)->Unit (benchmark::kMillisecond);
 
 void BM_ProjectSave (benchmark::State& state)
 {

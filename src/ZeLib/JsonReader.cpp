@@ -46,6 +46,12 @@ constexpr unsigned parseFlags = rapidjson::kParseIterativeFlag | rapidjson::kPar
 class VarBuilder final
 {
 public:
+    explicit VarBuilder (const JsonReadOptions& optionsToUse)
+        : arrayKey (optionsToUse.arrayReader != nullptr ? optionsToUse.arrayKey : juce::Identifier()),
+          arrayReader (optionsToUse.arrayReader)
+    {
+    }
+
     juce::var result;
     Refusal refusal = Refusal::none;
     juce::String message;
@@ -105,10 +111,32 @@ public:
         return add (juce::var (juce::String::fromUTF8 (value, (int) length)));
     }
 
-    bool StartObject() { return open (juce::var (new juce::DynamicObject())); }
-    bool StartArray() { return open (juce::var (juce::Array<juce::var>())); }
-    bool EndObject (rapidjson::SizeType) { return close(); }
-    bool EndArray (rapidjson::SizeType) { return close(); }
+    bool StartObject()
+    {
+        if (capturedDepth > 0)
+            return openCaptured (JsonToken::Kind::startObject);
+        return open (juce::var (new juce::DynamicObject()));
+    }
+    bool StartArray()
+    {
+        if (capturedDepth > 0)
+            return openCaptured (JsonToken::Kind::startArray);
+        if (startsCapturedArray())
+            return openCapturedArray();
+        return open (juce::var (juce::Array<juce::var>()));
+    }
+    bool EndObject (rapidjson::SizeType)
+    {
+        if (capturedDepth > 0)
+            return closeCaptured (JsonToken::Kind::endObject);
+        return close();
+    }
+    bool EndArray (rapidjson::SizeType)
+    {
+        if (capturedDepth > 0)
+            return closeCaptured (JsonToken::Kind::endArray);
+        return close();
+    }
 
     bool Key (const char* name, rapidjson::SizeType length, bool)
     {
@@ -122,13 +150,15 @@ public:
         // a look-up in the framework's shared, locked pool of names.
         lookupKey.assign (name, length);
         if (const auto known = knownKeys.find (lookupKey); known != knownKeys.end())
-        {
             pendingKey = known->second;
-            return true;
+        else
+        {
+            pendingKey = juce::Identifier (juce::String::fromUTF8 (name, (int) length));
+            if (knownKeys.size() < maxKnownKeys)
+                knownKeys.emplace (lookupKey, pendingKey);
         }
-        pendingKey = juce::Identifier (juce::String::fromUTF8 (name, (int) length));
-        if (knownKeys.size() < maxKnownKeys)
-            knownKeys.emplace (lookupKey, pendingKey);
+        if (capturedDepth > 0)
+            captured.push_back ({ JsonToken::Kind::key, pendingKey, {} });
         return true;
     }
 
@@ -140,6 +170,64 @@ private:
     }
 
     bool unexpectedNumber() { return refuse (Refusal::syntax, "number not read as text"); }
+
+    // An array under the captured property name, opened where the framework's
+    // values are being built (not inside another captured array).
+    bool startsCapturedArray() const
+    {
+        return arrayReader != nullptr && ! open_.empty() && open_.back().object != nullptr && pendingKey == arrayKey;
+    }
+
+    bool openCapturedArray()
+    {
+        if ((int) open_.size() >= JsonLimits::maxDepth)
+            return refuse (Refusal::tooDeep, "nested too deeply");
+        capturedKey = pendingKey;
+        capturedDepth = 1;
+        captured.clear();
+        arrayReader->beginArray();
+        return true;
+    }
+
+    bool openCaptured (JsonToken::Kind kind)
+    {
+        // The captured array and what it holds count towards the depth as
+        // the framework's values would.
+        if ((int) open_.size() + capturedDepth >= JsonLimits::maxDepth)
+            return refuse (Refusal::tooDeep, "nested too deeply");
+        captured.push_back ({ kind, {}, {} });
+        ++capturedDepth;
+        return true;
+    }
+
+    bool closeCaptured (JsonToken::Kind kind)
+    {
+        if (--capturedDepth == 0)
+        {
+            const auto value = arrayReader->endArray();
+            captured.clear();
+            pendingKey = capturedKey;
+            return add (value);
+        }
+        captured.push_back ({ kind, {}, {} });
+        if (capturedDepth == 1)
+            takeCapturedElement();
+        return true;
+    }
+
+    bool addCaptured (const juce::var& value)
+    {
+        captured.push_back ({ JsonToken::Kind::value, {}, value });
+        if (capturedDepth == 1)
+            takeCapturedElement();
+        return true;
+    }
+
+    void takeCapturedElement()
+    {
+        arrayReader->addElement (captured);
+        captured.clear();
+    }
 
     bool open (juce::var container)
     {
@@ -160,6 +248,8 @@ private:
 
     bool add (const juce::var& value)
     {
+        if (capturedDepth > 0)
+            return addCaptured (value);
         if (open_.empty())
         {
             if (! value.isObject() && ! value.isArray())
@@ -198,6 +288,13 @@ private:
 
     std::vector<Open> open_;
     juce::Identifier pendingKey;
+    // The captured array being read: its property's name, how deep the
+    // parser is inside it (0: none is open), the element read so far.
+    const juce::Identifier arrayKey;
+    JsonArrayReader* const arrayReader;
+    juce::Identifier capturedKey;
+    int capturedDepth = 0;
+    JsonTokens captured;
     std::string lookupKey;
     std::unordered_map<std::string, juce::Identifier> knownKeys;
 };
@@ -209,16 +306,11 @@ bool fail (juce::var& result, juce::String* error, const juce::String& message)
         *error = message;
     return false;
 }
-} // namespace
 
-bool parseJson (const juce::String& text, juce::var& result, juce::String* error)
+// bytes ends at its first NUL, at size.
+bool parseText (const char* const bytes, const size_t size, juce::var& result, juce::String* error, const JsonReadOptions& options)
 {
     result = juce::var();
-
-    // The framework keeps its text as NUL-terminated UTF-8 (not necessarily
-    // valid UTF-8): take its bytes as they are, the parser validates them.
-    const char* const bytes = text.toRawUTF8();
-    const auto size = std::strlen (bytes);
 
     if (size > JsonLimits::maxBytes)
     {
@@ -232,7 +324,7 @@ bool parseJson (const juce::String& text, juce::var& result, juce::String* error
 
     try
     {
-        VarBuilder builder;
+        VarBuilder builder (options);
         // The stream ends at the text's NUL.
         rapidjson::StringStream stream (bytes);
         rapidjson::Reader reader;
@@ -268,6 +360,72 @@ bool parseJson (const juce::String& text, juce::var& result, juce::String* error
         log ("ERROR: JSON text of {} bytes does not fit in memory", size);
         return fail (result, error, "out of memory");
     }
+}
+} // namespace
+
+bool parseJson (const juce::String& text, juce::var& result, juce::String* error)
+{
+    // The framework keeps its text as NUL-terminated UTF-8 (not necessarily
+    // valid UTF-8): take its bytes as they are, the parser validates them.
+    const char* const bytes = text.toRawUTF8();
+    return parseText (bytes, std::strlen (bytes), result, error, {});
+}
+
+bool parseJson (const std::string& text, juce::var& result, juce::String* error, const JsonReadOptions& options)
+{
+    return parseText (text.c_str(), std::strlen (text.c_str()), result, error, options);
+}
+
+juce::var makeJsonValue (const JsonTokens& element)
+{
+    struct Open
+    {
+        juce::Array<juce::var>* array;
+        juce::DynamicObject* object;
+    };
+    juce::var top;
+    std::vector<Open> open;
+    juce::Identifier key;
+    const auto add = [&] (const juce::var& value) {
+        if (open.empty())
+            top = value;
+        else if (open.back().array != nullptr)
+            open.back().array->add (value);
+        else
+            open.back().object->setProperty (key, value);
+    };
+    for (const auto& token : element)
+    {
+        switch (token.kind)
+        {
+            case JsonToken::Kind::startObject:
+            {
+                const juce::var container (new juce::DynamicObject());
+                add (container);
+                open.push_back ({ nullptr, container.getDynamicObject() });
+                break;
+            }
+            case JsonToken::Kind::startArray:
+            {
+                const juce::var container (juce::Array<juce::var>{});
+                add (container);
+                open.push_back ({ container.getArray(), nullptr });
+                break;
+            }
+            case JsonToken::Kind::endObject:
+            case JsonToken::Kind::endArray:
+                if (! open.empty())
+                    open.pop_back();
+                break;
+            case JsonToken::Kind::key:
+                key = token.key;
+                break;
+            case JsonToken::Kind::value:
+                add (token.value);
+                break;
+        }
+    }
+    return top;
 }
 
 } // namespace Zelo::ZeLib
