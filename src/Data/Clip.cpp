@@ -47,7 +47,7 @@ bool readPlainEvent (const ZeLib::JsonTokens& tokens, std::vector<ClipEvent>& ev
         const auto& key = tokens[i];
         if (key.kind != Kind::key || i + 2 >= size)
             return false;
-        if (key.key == timestampKey && ! haveTime)
+        if (*key.key == timestampKey && ! haveTime)
         {
             const auto& value = tokens[i + 1];
             if (value.kind != Kind::value || ! value.value.isDouble())
@@ -56,7 +56,7 @@ bool readPlainEvent (const ZeLib::JsonTokens& tokens, std::vector<ClipEvent>& ev
             haveTime = true;
             i += 2;
         }
-        else if (key.key == messageKey && ! haveMessage && tokens[i + 1].kind == Kind::startArray)
+        else if (*key.key == messageKey && ! haveMessage && tokens[i + 1].kind == Kind::startArray)
         {
             size_t end = i + 2;
             while (end < size && tokens[end].kind == Kind::value)
@@ -111,6 +111,18 @@ ClipEvent& ClipEvent::operator= (const ClipEvent& other)
 {
     timestamp = other.timestamp;
     message = other.message;
+    return *this;
+}
+
+ClipEvent::ClipEvent (ClipEvent&& other) noexcept
+    : std::enable_shared_from_this<ClipEvent>(), timestamp (other.timestamp), message (std::move (other.message))
+{
+}
+
+ClipEvent& ClipEvent::operator= (ClipEvent&& other) noexcept
+{
+    timestamp = other.timestamp;
+    message = std::move (other.message);
     return *this;
 }
 

@@ -26,9 +26,12 @@ public:
     explicit ClipEvent (double timestamp = 0.0);
     ClipEvent (double timestamp, std::vector<uint8_t> message);
 
-    // Copies carry an empty self reference.
+    // Copies carry an empty self reference; so do moves, which take the
+    // message's bytes without copying them (lists of events grow by moves).
     ClipEvent (const ClipEvent& other);
     ClipEvent& operator= (const ClipEvent& other);
+    ClipEvent (ClipEvent&& other) noexcept;
+    ClipEvent& operator= (ClipEvent&& other) noexcept;
 
     bool isNoteOn() const noexcept;
     void setTimestamp (double newTimestamp) noexcept { timestamp = newTimestamp; }

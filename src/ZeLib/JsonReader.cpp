@@ -1,8 +1,11 @@
 #include "ZeLib/JsonReader.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <deque>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -23,6 +26,38 @@ namespace Zelo::ZeLib
 
 namespace
 {
+// The text, NUL-terminated at end. Pretty-printed documents are mostly
+// indentation: the parser's whitespace skipping (found for this stream by
+// argument-dependent lookup, in place of RapidJSON's byte-by-byte one) takes
+// runs of spaces eight at a time, reading strictly within the text.
+struct TextStream : rapidjson::StringStream
+{
+    TextStream (const char* text, size_t size) : rapidjson::StringStream (text), end (text + size) {}
+    const char* const end;
+};
+
+[[maybe_unused]] void SkipWhitespace (TextStream& stream)
+{
+    constexpr std::uint64_t eightSpaces = 0x2020202020202020ull;
+    const char* position = stream.src_;
+    for (;;)
+    {
+        while (stream.end - position >= 8)
+        {
+            std::uint64_t word;
+            std::memcpy (&word, position, sizeof (word));
+            if (word != eightSpaces)
+                break;
+            position += 8;
+        }
+        const char c = *position;
+        if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
+            break;
+        ++position;
+    }
+    stream.src_ = position;
+}
+
 // Why a parse stopped, when it was not a plain syntax error.
 enum class Refusal
 {
@@ -140,25 +175,22 @@ public:
 
     bool Key (const char* name, rapidjson::SizeType length, bool)
     {
-        // The framework cannot name a property with an empty name (or one cut
-        // short by a NUL character).
-        if (length == 0 || std::memchr (name, '\0', length) != nullptr)
-            return refuse (Refusal::syntax, "invalid property name");
-        if (! Utilities::isValidUtf8 ({ name, length }))
-            return refuse (Refusal::syntax, "invalid UTF-8 in a property name");
-        // Documents repeat a few names many times over; each new name costs
-        // a look-up in the framework's shared, locked pool of names.
-        lookupKey.assign (name, length);
-        if (const auto known = knownKeys.find (lookupKey); known != knownKeys.end())
-            pendingKey = known->second;
-        else
+        // A name met just before passed the checks below then.
+        const auto* identifier = recentIdentifier (name, length);
+        if (identifier == nullptr)
         {
-            pendingKey = juce::Identifier (juce::String::fromUTF8 (name, (int) length));
-            if (knownKeys.size() < maxKnownKeys)
-                knownKeys.emplace (lookupKey, pendingKey);
+            // The framework cannot name a property with an empty name (or one
+            // cut short by a NUL character).
+            if (length == 0 || std::memchr (name, '\0', length) != nullptr)
+                return refuse (Refusal::syntax, "invalid property name");
+            if (! Utilities::isValidUtf8 ({ name, length }))
+                return refuse (Refusal::syntax, "invalid UTF-8 in a property name");
+            identifier = &identifierFor (name, length);
         }
         if (capturedDepth > 0)
-            captured.push_back ({ JsonToken::Kind::key, pendingKey, {} });
+            captured.push_back ({ JsonToken::Kind::key, identifier, {} });
+        else
+            pendingKey = *identifier;
         return true;
     }
 
@@ -167,6 +199,40 @@ private:
     {
         const auto exponent = std::find_if (text, end, [] (char c) { return c == 'e' || c == 'E'; });
         return exponent != end && exponent + 1 != end && exponent[1] == '-';
+    }
+
+    // Documents repeat a few names many times over; each new name costs a
+    // look-up in the framework's shared, locked pool of names, and the names
+    // of an element come back element after element. The Identifier returned
+    // stays valid while this builder lives (one past maxKnownKeys: until the
+    // next name, or while its captured element is read).
+    const juce::Identifier* recentIdentifier (const char* name, size_t length) const
+    {
+        for (const auto* recent : recentKeys)
+            if (recent != nullptr && recent->first.size() == length && std::memcmp (recent->first.data(), name, length) == 0)
+                return &recent->second;
+        return nullptr;
+    }
+
+    const juce::Identifier& identifierFor (const char* name, size_t length)
+    {
+        lookupKey.assign (name, length);
+        auto known = knownKeys.find (lookupKey);
+        if (known == knownKeys.end())
+        {
+            juce::Identifier identifier (juce::String::fromUTF8 (name, (int) length));
+            if (knownKeys.size() >= maxKnownKeys)
+            {
+                if (capturedDepth > 0)
+                    return otherKeys.emplace_back (std::move (identifier));
+                uncachedKey = std::move (identifier);
+                return uncachedKey;
+            }
+            known = knownKeys.emplace (lookupKey, std::move (identifier)).first;
+        }
+        recentKeys[nextRecentKey] = &*known;
+        nextRecentKey = (nextRecentKey + 1) % recentKeys.size();
+        return known->second;
     }
 
     bool unexpectedNumber() { return refuse (Refusal::syntax, "number not read as text"); }
@@ -195,7 +261,7 @@ private:
         // the framework's values would.
         if ((int) open_.size() + capturedDepth >= JsonLimits::maxDepth)
             return refuse (Refusal::tooDeep, "nested too deeply");
-        captured.push_back ({ kind, {}, {} });
+        captured.push_back ({ kind, nullptr, {} });
         ++capturedDepth;
         return true;
     }
@@ -209,15 +275,15 @@ private:
             pendingKey = capturedKey;
             return add (value);
         }
-        captured.push_back ({ kind, {}, {} });
+        captured.push_back ({ kind, nullptr, {} });
         if (capturedDepth == 1)
             takeCapturedElement();
         return true;
     }
 
-    bool addCaptured (const juce::var& value)
+    bool addCaptured (juce::var&& value)
     {
-        captured.push_back ({ JsonToken::Kind::value, {}, value });
+        captured.push_back ({ JsonToken::Kind::value, nullptr, std::move (value) });
         if (capturedDepth == 1)
             takeCapturedElement();
         return true;
@@ -227,6 +293,7 @@ private:
     {
         arrayReader->addElement (captured);
         captured.clear();
+        otherKeys.clear();
     }
 
     bool open (juce::var container)
@@ -246,10 +313,18 @@ private:
         return true;
     }
 
+    // Scalars come as temporaries: moved, not copied, into a captured element.
+    bool add (juce::var&& value)
+    {
+        if (capturedDepth > 0)
+            return addCaptured (std::move (value));
+        return add (static_cast<const juce::var&> (value));
+    }
+
     bool add (const juce::var& value)
     {
         if (capturedDepth > 0)
-            return addCaptured (value);
+            return addCaptured (juce::var (value));
         if (open_.empty())
         {
             if (! value.isObject() && ! value.isArray())
@@ -296,7 +371,11 @@ private:
     int capturedDepth = 0;
     JsonTokens captured;
     std::string lookupKey;
-    std::unordered_map<std::string, juce::Identifier> knownKeys;
+    std::unordered_map<std::string, juce::Identifier> knownKeys;  // its elements never move
+    std::deque<juce::Identifier> otherKeys;                       // captured names past maxKnownKeys
+    juce::Identifier uncachedKey;
+    std::array<const std::pair<const std::string, juce::Identifier>*, 4> recentKeys {};
+    size_t nextRecentKey = 0;
 };
 
 bool fail (juce::var& result, juce::String* error, const juce::String& message)
@@ -326,7 +405,7 @@ bool parseText (const char* const bytes, const size_t size, juce::var& result, j
     {
         VarBuilder builder (options);
         // The stream ends at the text's NUL.
-        rapidjson::StringStream stream (bytes);
+        TextStream stream (bytes, size);
         rapidjson::Reader reader;
         const auto parsed = reader.Parse<parseFlags> (stream, builder);
         if (! parsed.IsError() && builder.refusal == Refusal::none)
@@ -418,7 +497,7 @@ juce::var makeJsonValue (const JsonTokens& element)
                     open.pop_back();
                 break;
             case JsonToken::Kind::key:
-                key = token.key;
+                key = *token.key;
                 break;
             case JsonToken::Kind::value:
                 add (token.value);

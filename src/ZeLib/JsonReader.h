@@ -48,8 +48,8 @@ struct JsonToken
         value
     };
     Kind kind;
-    juce::Identifier key;  // for key
-    juce::var value;       // for value
+    const juce::Identifier* key;  // for key: the reader's own, valid while it reads
+    juce::var value;              // for value
 };
 using JsonTokens = std::vector<JsonToken>;
 
