@@ -22,6 +22,7 @@
 #include "HW/Simulator/SimulatedBoard.h"
 #include "ZeLib/ChunkEnvelope.h"
 #include "ZeLib/JsonReader.h"
+#include "ZeLib/Utilities/Utf8.h"
 
 namespace
 {
@@ -192,8 +193,8 @@ void BM_ProjectJsonRead (benchmark::State& state)
 }
 BENCHMARK (BM_ProjectJsonRead)->Arg (1000 / 16)->Arg (2000)->Arg (64000 / 16)->Unit (benchmark::kMillisecond);
 
-// The JSON read as a load does it: the clips' events straight into clip
-// events, the rest into the framework's values.
+// The JSON read as a load does it: the text checked whole as UTF-8, the
+// clips' events straight into clip events, the rest into the framework's values.
 void BM_ProjectDocumentJsonRead (benchmark::State& state)
 {
     auto root = makeRoot();
@@ -202,7 +203,8 @@ void BM_ProjectDocumentJsonRead (benchmark::State& state)
     {
         juce::var document;
         Data::ClipEventsReader clipEvents;
-        if (! Zelo::ZeLib::parseJson (text, document, nullptr, { Data::ClipEventsReader::arrayKey(), &clipEvents }))
+        if (! Zelo::ZeLib::Utilities::isValidUtf8 (text)
+            || ! Zelo::ZeLib::parseJson (text, document, nullptr, { Data::ClipEventsReader::arrayKey(), &clipEvents, true }))
         {
             state.SkipWithError ("the text was refused");
             break;

@@ -50,22 +50,18 @@ bool readPlainEvent (const ZeLib::JsonTokens& tokens, std::vector<ClipEvent>& ev
         if (*key.key == timestampKey && ! haveTime)
         {
             const auto& value = tokens[i + 1];
-            if (value.kind != Kind::value || ! value.value.isDouble())
+            if (value.kind != Kind::floating)
                 return false;
-            time = static_cast<double> (value.value);
+            time = value.floating;
             haveTime = true;
             i += 2;
         }
         else if (*key.key == messageKey && ! haveMessage && tokens[i + 1].kind == Kind::startArray)
         {
             size_t end = i + 2;
-            while (end < size && tokens[end].kind == Kind::value)
-            {
-                // An element is an integer, of which the low 8 bits are the byte.
-                if (! (tokens[end].value.isInt() || tokens[end].value.isInt64()))
-                    return false;
+            // An element is an integer, of which the low 8 bits are the byte.
+            while (end < size && tokens[end].kind == Kind::integer)
                 ++end;
-            }
             if (end >= size || tokens[end].kind != Kind::endArray)
                 return false;
             firstByte = i + 2;
@@ -83,7 +79,7 @@ bool readPlainEvent (const ZeLib::JsonTokens& tokens, std::vector<ClipEvent>& ev
 
     std::vector<uint8_t> message (byteCount);
     for (size_t b = 0; b < byteCount; ++b)
-        message[b] = static_cast<uint8_t> (static_cast<juce::int64> (tokens[firstByte + b].value) & 0xFF);
+        message[b] = static_cast<uint8_t> (tokens[firstByte + b].integer & 0xFF);
     events.emplace_back (time, std::move (message));
     return true;
 }

@@ -162,7 +162,8 @@ bool Zelo::loadProject (const juce::File& file, bool userProject, std::function<
 
     juce::var document;
     ClipEventsReader clipEvents;
-    if (! text.empty() && ! ZeLib::parseJson (text, document, nullptr, { ClipEventsReader::arrayKey(), &clipEvents }))
+    // The text was found valid UTF-8 above.
+    if (! text.empty() && ! ZeLib::parseJson (text, document, nullptr, { ClipEventsReader::arrayKey(), &clipEvents, true }))
         ZeLib::log ("Project file {} is not JSON", file.getFullPathName().toStdString());
 
     if (! ZeLib::loadChunk (document, *project))

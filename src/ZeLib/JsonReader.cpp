@@ -13,6 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // No RAPIDJSON_SSE2: its whitespace skipping loads whole aligned blocks up to
 // 15 bytes past the end of the text; the text is read strictly within it.
 #include <rapidjson/error/en.h>
@@ -29,32 +33,40 @@ namespace
 // The text, NUL-terminated at end. Pretty-printed documents are mostly
 // indentation: the parser's whitespace skipping (found for this stream by
 // argument-dependent lookup, in place of RapidJSON's byte-by-byte one) takes
-// runs of spaces eight at a time, reading strictly within the text.
+// sixteen bytes at a time, reading strictly within the text (RapidJSON's own
+// vector steps read whole aligned blocks past its end).
 struct TextStream : rapidjson::StringStream
 {
     TextStream (const char* text, size_t size) : rapidjson::StringStream (text), end (text + size) {}
     const char* const end;
 };
 
+bool isJsonSpace (char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
 [[maybe_unused]] void SkipWhitespace (TextStream& stream)
 {
-    constexpr std::uint64_t eightSpaces = 0x2020202020202020ull;
     const char* position = stream.src_;
-    for (;;)
+#if defined(__SSE2__)
+    const auto space = _mm_set1_epi8 (' ');
+    const auto newLine = _mm_set1_epi8 ('\n');
+    const auto carriageReturn = _mm_set1_epi8 ('\r');
+    const auto tab = _mm_set1_epi8 ('\t');
+    while (stream.end - position >= 16)
     {
-        while (stream.end - position >= 8)
+        const auto bytes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (position));
+        const auto spaces = _mm_or_si128 (_mm_or_si128 (_mm_cmpeq_epi8 (bytes, space), _mm_cmpeq_epi8 (bytes, newLine)),
+                                          _mm_or_si128 (_mm_cmpeq_epi8 (bytes, carriageReturn), _mm_cmpeq_epi8 (bytes, tab)));
+        const auto mask = static_cast<unsigned> (_mm_movemask_epi8 (spaces));
+        if (mask != 0xffffu)
         {
-            std::uint64_t word;
-            std::memcpy (&word, position, sizeof (word));
-            if (word != eightSpaces)
-                break;
-            position += 8;
+            stream.src_ = position + __builtin_ctz (~mask);
+            return;
         }
-        const char c = *position;
-        if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
-            break;
-        ++position;
+        position += 16;
     }
+#endif
+    while (isJsonSpace (*position))
+        ++position;
     stream.src_ = position;
 }
 
@@ -100,6 +112,20 @@ public:
     bool RawNumber (const char* text, rapidjson::SizeType length, bool)
     {
         const char* const end = text + length;
+
+        // Most numbers are short integers (message bytes): up to 18 digits
+        // cannot overflow, and are read here in one pass.
+        const char* const digits = text + (*text == '-' ? 1 : 0);
+        if (end - digits <= 18)
+        {
+            juce::int64 value = 0;
+            const char* next = digits;
+            while (next != end && static_cast<unsigned> (*next - '0') < 10u)
+                value = value * 10 + (*next++ - '0');
+            if (next == end && next != digits)
+                return addInteger (digits != text ? -value : value);
+        }
+
         const bool integer = std::find_if (text, end, [] (char c) { return c == '.' || c == 'e' || c == 'E'; }) == end;
         if (integer)
         {
@@ -109,9 +135,7 @@ public:
                 return refuse (Refusal::numberTooLong, "integer beyond 64 bits");
             if (error != std::errc() || stop != end)
                 return refuse (Refusal::syntax, "invalid number");
-            if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
-                return add (juce::var ((int) value));
-            return add (juce::var (value));
+            return addInteger (value);
         }
 
         double value = 0.0;
@@ -123,11 +147,11 @@ public:
             // digits before the point, so a negative exponent means too small.
             if (! hasNegativeExponent (text, end))
                 return refuse (Refusal::numberTooLong, "number too large for a double");
-            return add (juce::var (*text == '-' ? -0.0 : 0.0));
+            return addFloating (*text == '-' ? -0.0 : 0.0);
         }
         if (error != std::errc() || stop != end || ! std::isfinite (value))
             return refuse (Refusal::numberTooLong, "number too large for a double");
-        return add (juce::var (value));
+        return addFloating (value);
     }
 
     // Only numbers as text are asked for; the parser's own kinds never come.
@@ -281,6 +305,32 @@ private:
         return true;
     }
 
+    // Numbers of a captured element are handed on as numbers, without
+    // making a framework value of each.
+    bool addInteger (juce::int64 value)
+    {
+        if (capturedDepth > 0)
+            return addCapturedToken ({ JsonToken::Kind::integer, nullptr, {}, value });
+        if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
+            return add (juce::var ((int) value));
+        return add (juce::var (value));
+    }
+
+    bool addFloating (double value)
+    {
+        if (capturedDepth > 0)
+            return addCapturedToken ({ JsonToken::Kind::floating, nullptr, {}, 0, value });
+        return add (juce::var (value));
+    }
+
+    bool addCapturedToken (JsonToken&& token)
+    {
+        captured.push_back (std::move (token));
+        if (capturedDepth == 1)
+            takeCapturedElement();
+        return true;
+    }
+
     bool addCaptured (juce::var&& value)
     {
         captured.push_back ({ JsonToken::Kind::value, nullptr, std::move (value) });
@@ -397,7 +447,6 @@ bool parseText (const char* const bytes, const size_t size, juce::var& result, j
         return fail (result, error, "too large");
     }
 
-    const auto isJsonSpace = [] (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     if (std::all_of (bytes, bytes + size, isJsonSpace))
         return fail (result, error, "empty document");
 
@@ -407,7 +456,9 @@ bool parseText (const char* const bytes, const size_t size, juce::var& result, j
         // The stream ends at the text's NUL.
         TextStream stream (bytes, size);
         rapidjson::Reader reader;
-        const auto parsed = reader.Parse<parseFlags> (stream, builder);
+        // Text checked whole as UTF-8 passes the parser's check of each string.
+        const auto parsed = options.textIsValidUtf8 ? reader.Parse<parseFlags & ~rapidjson::kParseValidateEncodingFlag> (stream, builder)
+                                                    : reader.Parse<parseFlags> (stream, builder);
         if (! parsed.IsError() && builder.refusal == Refusal::none)
         {
             result = builder.result;
@@ -455,6 +506,28 @@ bool parseJson (const std::string& text, juce::var& result, juce::String* error,
     return parseText (text.c_str(), std::strlen (text.c_str()), result, error, options);
 }
 
+juce::var JsonToken::toVar() const
+{
+    switch (kind)
+    {
+        case Kind::integer:
+            if (integer >= std::numeric_limits<int>::min() && integer <= std::numeric_limits<int>::max())
+                return juce::var ((int) integer);
+            return juce::var (integer);
+        case Kind::floating:
+            return juce::var (floating);
+        case Kind::value:
+            return value;
+        case Kind::startObject:
+        case Kind::endObject:
+        case Kind::startArray:
+        case Kind::endArray:
+        case Kind::key:
+            break;
+    }
+    return {};
+}
+
 juce::var makeJsonValue (const JsonTokens& element)
 {
     struct Open
@@ -500,7 +573,9 @@ juce::var makeJsonValue (const JsonTokens& element)
                 key = *token.key;
                 break;
             case JsonToken::Kind::value:
-                add (token.value);
+            case JsonToken::Kind::integer:
+            case JsonToken::Kind::floating:
+                add (token.toVar());
                 break;
         }
     }

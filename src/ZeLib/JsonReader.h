@@ -34,8 +34,8 @@ struct JsonLimits
 bool parseJson (const juce::String& text, juce::var& result, juce::String* error = nullptr);
 
 // One step of what the parser read, within an element of a captured array
-// (see JsonArrayReader): a bracket, a property name, or a scalar value
-// converted as above.
+// (see JsonArrayReader): a bracket, a property name, a number (an integer or
+// a double, as above), or another scalar value.
 struct JsonToken
 {
     enum class Kind
@@ -45,11 +45,18 @@ struct JsonToken
         startArray,
         endArray,
         key,
+        integer,
+        floating,
         value
     };
     Kind kind;
-    const juce::Identifier* key;  // for key: the reader's own, valid while it reads
-    juce::var value;              // for value
+    const juce::Identifier* key = nullptr;  // key: the reader's own, valid while it reads
+    juce::var value;                        // value: a string, a bool or null
+    juce::int64 integer = 0;                // integer
+    double floating = 0.0;                  // floating
+
+    // The framework's value of a number or another scalar (void for the rest).
+    juce::var toVar() const;
 };
 using JsonTokens = std::vector<JsonToken>;
 
@@ -78,6 +85,9 @@ struct JsonReadOptions
 {
     juce::Identifier arrayKey;
     JsonArrayReader* arrayReader = nullptr;
+    // The caller has found the whole text valid UTF-8 (Utilities::isValidUtf8,
+    // as strict as the parser's own check): the strings are not checked again.
+    bool textIsValidUtf8 = false;
 };
 
 // The same as above, for text held as bytes (which, as in a framework string,
