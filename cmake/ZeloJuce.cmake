@@ -72,8 +72,9 @@ endfunction()
 # whenever the content is made anew (the content's stamps, with those given
 # after the target, are the copy's inputs), so a program never runs with
 # content older than the build's. Programs of one folder share that folder's
-# copy, and two copies into it at once can fail: the copies take turns in a
-# pool of one.
+# copy, and two copies into it at once can fail; so can a copy of the folder
+# while the demo content is written into it: the copies and those writers take
+# turns in a pool of one.
 set_property(GLOBAL APPEND PROPERTY JOB_POOLS zelo_stage_content=1)
 function(zelo_stage_factory_content target)
     set(_staged ${CMAKE_CURRENT_BINARY_DIR}/${target}-resources.stamp)

@@ -14,6 +14,21 @@ namespace
 const juce::String audioSetupKey = "audioSetup";
 constexpr int windowWidth = 1024;
 constexpr int windowHeight = 768;
+
+// A display that reports no refresh rate (a virtual display such as Xvfb, a
+// VNC server) has the framework repaint windows on a 100 Hz timer, its own
+// fallback, which wakes the program a hundred times a second for as long as
+// it runs. Declared at 60 Hz, the rate of common screens, every change is
+// still painted at the next refresh a screen would show. Before any window
+// exists: a window takes the rate of its display as it opens.
+void declareMissingRefreshRates()
+{
+    constexpr double commonScreenRate = 60.0;
+    auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
+    for (auto& display : displays.displays)
+        if (! display.verticalFrequencyHz.has_value() || ! (*display.verticalFrequencyHz >= 1.0))
+            display.verticalFrequencyHz = commonScreenRate;
+}
 } // namespace
 
 juce::JUCEApplicationBase* createApplication() { return new StandaloneApplication(); }
@@ -45,6 +60,7 @@ void StandaloneApplication::initialise (const juce::String& commandLine)
     dataRoot = std::make_shared<Data::Zelo>();
     root = std::make_shared<GUI::Root> (*dataRoot, GUI::applicationPagesWith ({ [this] { showAudioSettings(); } }));
 
+    declareMissingRefreshRates();
     window = std::make_unique<Window> (getApplicationName());
     window->setContentNonOwned (root.get(), false);
     window->setResizeLimits (windowWidth, windowHeight, std::numeric_limits<int>::max(), std::numeric_limits<int>::max());

@@ -5,6 +5,7 @@
 #include "Sampler/ImpulseFile.h"
 #include "Sampler/VoiceLanes.h"
 #include "ZeLib/Log.h"
+#include "ZeLib/Utilities/Silence.h"
 
 namespace Zelo::Sampler::Data
 {
@@ -273,9 +274,49 @@ void Sampler::render (juce::AudioBuffer<float>& output, const juce::MidiBuffer& 
     if (preparedRate <= 0.0 || numSamples <= 0 || output.getNumChannels() < 2)
         return;
 
+    if (restShortcutEnabled && midi.isEmpty() && passSilentBlock (output, numSamples))
+        return;
+
     renderNextBlock (output, midi, 0, numSamples);
     effects.process (output, 0, numSamples, [this] (EffectSettings& settings, EffectDestinations& destinations)
                      { fillEffectSlice (settings, destinations); });
+}
+
+bool Sampler::passSilentBlock (juce::AudioBuffer<float>& output, int numSamples)
+{
+    // The voices and the effects write the first two channels only.
+    const juce::dsp::AudioBlock<float> written (output.getArrayOfWritePointers(), 2, 0, (size_t) numSamples);
+    if (! ZeLib::Utilities::isSilent (written) || ! effects.restsOnSilence (2))
+        return false;
+
+    {
+        const juce::ScopedLock synthesiserLock (lock);
+        if (voices.size() > voiceCount)
+            return false;
+
+        std::array<std::unique_lock<std::mutex>, voiceCount> voiceLocks;
+        for (int i = 0; i < voices.size(); ++i)
+        {
+            auto* voice = static_cast<Voice*> (voices.getUnchecked (i));
+            voiceLocks[(size_t) i] = std::unique_lock<std::mutex> (voice->lock);
+            if (voice->canRender() && ! voice->isDormant())
+                return false;
+        }
+        for (auto* v : voices)
+            if (static_cast<Voice*> (v)->canRender())
+                static_cast<Voice*> (v)->passSilence (numSamples);
+    }
+
+    // A slice that starts in the block may wake the effects (new settings, a
+    // request): from there the silence is processed.
+    const auto atSliceStart = [this] (EffectSettings& settings, EffectDestinations& destinations)
+    { fillEffectSlice (settings, destinations); };
+    const auto passed = effects.passSilence (2, numSamples, atSliceStart);
+    if (passed < numSamples)
+        effects.process (output, passed, numSamples - passed, atSliceStart);
+    else
+        ++silentBlocksPassed;
+    return true;
 }
 
 void Sampler::renderVoices (juce::AudioBuffer<float>& output, int startSample, int numSamples)

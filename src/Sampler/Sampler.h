@@ -9,6 +9,7 @@
 // the whole block), the synthesiser's lock, one voice's lock.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -71,6 +72,18 @@ public:
     // Renders frames 0..numSamples-1 of output (adding the voices, then the
     // effects in place). Audio thread.
     void render (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi, int numSamples);
+
+    // A block that brings no MIDI, whose output is exactly silent on entry,
+    // while every voice is dormant and the effects rest on silence, would
+    // render exactly that silence: render passes over it, moving on only what
+    // moves with time (the voices' slices and the LFO slices they owe, the
+    // effect slices with the global modulation graph, the send smoothers, the
+    // delay's write position), so that the first note after it sounds as if
+    // it had been rendered. On by default; a test turns it off to compare.
+    void setRestShortcutEnabled (bool enabled) noexcept { restShortcutEnabled = enabled; }
+    // Blocks render has passed over whole (read on the audio thread, or while
+    // it is kept out).
+    std::uint64_t getSilentBlocksPassed() const noexcept { return silentBlocksPassed; }
 
     void noteOn (int channel, int note, float velocity) override;
     void handleController (int channel, int controller, int value) override;
@@ -160,6 +173,10 @@ private:
     // starts now (runs the global graph). Audio thread, under the mutex.
     void fillEffectSlice (EffectSettings& settings, EffectDestinations& destinations) noexcept;
 
+    // The pass over a silent block (see setRestShortcutEnabled); false when
+    // the block has to be rendered. Under the mutex.
+    bool passSilentBlock (juce::AudioBuffer<float>& output, int numSamples);
+
     std::array<nod::scoped_connection, 2> patchConnections;
     std::array<Voice*, voiceCount> heardVoices {}; // audio thread: the voices heard in the current chunk
     // Patches taken out of the sound list, kept until no voice holds them
@@ -167,6 +184,8 @@ private:
     juce::ReferenceCountedArray<Patch> retiredPatches;
     double preparedRate = 0.0;
     double sampleLoadRate = 0.0;
+    bool restShortcutEnabled = true;
+    std::uint64_t silentBlocksPassed = 0;
 
     // The enable switches as last seen by onParameterChanged (setting thread),
     // so that only a real switch clears the delay or resets the reverb.

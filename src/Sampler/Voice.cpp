@@ -629,6 +629,33 @@ bool Voice::sourceChunk (int n)
     return true;
 }
 
+bool Voice::isDormant() const noexcept
+{
+    return ! isSounding() && currentPatch == nullptr && pendingPatch == nullptr && transition == none
+           && silent && renderBufferClear && filter.isAtRest();
+}
+
+void Voice::passSilence (int numSamples)
+{
+    // The rest of the slice under way, then the slices that start in the
+    // block: a dormant voice's slice start only counts the slice it sleeps
+    // through, the same each time, so the first is run and the others are
+    // counted.
+    if (samplesLeftInSlice > 0)
+    {
+        const int rest = std::min (numSamples, samplesLeftInSlice);
+        endChunk (rest);
+        numSamples -= rest;
+    }
+    if (numSamples <= 0)
+        return;
+
+    const int slices = (numSamples + sliceLength - 1) / sliceLength;
+    startSlice();
+    lfoSlicesOwed += (std::uint64_t) (slices - 1);
+    samplesLeftInSlice = slices * sliceLength - numSamples;
+}
+
 void Voice::mixChunk (float* outLeft, float* outRight, int n) noexcept
 {
     const int k0 = sliceLength - samplesLeftInSlice;

@@ -110,6 +110,13 @@ public:
     void mixChunk (float* outLeft, float* outRight, int n) noexcept;
     void endChunk (int n) noexcept { samplesLeftInSlice -= n; }
 
+    // Nothing plays or waits to play and the filter holds nothing: until a
+    // note starts, the voice adds exactly nothing to the output.
+    bool isDormant() const noexcept;
+    // Moves a dormant voice on by numSamples as rendering it would (its slice
+    // position, the LFO slices it owes), without rendering. Under the lock.
+    void passSilence (int numSamples);
+
     void setEnvelope (float attack, float decay, float sustain, float release);
     void setLfoRate (int index, double rate);
     void setFilter (double cutoff, double resonance);

@@ -230,6 +230,38 @@ TEST_F (RootView, LevelTimerRunsOnlyWhileTheWorkPageShows)
     EXPECT_EQ (pages.decaySteps, steps);
 }
 
+TEST_F (RootView, LevelTimerRestsWhileNothingMovesAndWakesOnActivity)
+{
+    auto view = makeRoot();
+    addTrack (Module::VemoPads, "Hip Hop");
+    root->getWorkspace()->toggleHome();
+    ASSERT_EQ (shownPageName (*view), "work");
+
+    // Stopped, with silent tracks: the steps go on until what they move has
+    // fallen back, then the timer rests.
+    ASSERT_TRUE (::Zelo::Test::pumpMessagesUntil ([&] { return ! view->isLevelTimerRunning(); }, 6000));
+    EXPECT_GE (pages.decaySteps, Root::levelRestTicks);
+    const int rested = pages.decaySteps;
+    ::Zelo::Test::pumpMessagesFor (150);
+    EXPECT_EQ (pages.decaySteps, rested);
+
+    auto project = root->getProject();
+    const std::vector<std::pair<std::string, std::function<void()>>> wakes {
+        { "the board played", [&] { project->midiActivity(); } },
+        { "the transport", [&] { project->playingChanged (false); } },
+        { "a clip changed", [&] { project->trackClipChanged (0); } } };
+    for (const auto& [name, wake] : wakes)
+    {
+        SCOPED_TRACE (name);
+        ASSERT_FALSE (view->isLevelTimerRunning());
+        wake();
+        EXPECT_TRUE (::Zelo::Test::pumpMessagesUntil ([&] { return view->isLevelTimerRunning(); }, 1000));
+        const int before = pages.decaySteps;
+        EXPECT_TRUE (::Zelo::Test::pumpMessagesUntil ([&] { return pages.decaySteps > before; }, 1000));
+        ASSERT_TRUE (::Zelo::Test::pumpMessagesUntil ([&] { return ! view->isLevelTimerRunning(); }, 6000));
+    }
+}
+
 TEST_F (RootView, KioskOffIgnoresActivityAndSchedulesNothing)
 {
     auto view = makeRoot();

@@ -53,7 +53,28 @@ Root::Root (Data::Zelo& root, RootPageFactory makePages, Environment env)
     connections.emplace_back (project->boardConnected.connect (pageHandler));
     connections.emplace_back (project->boardDisconnected.connect (pageHandler));
     // Playing the board counts as activity for the kiosk cycle.
-    connections.emplace_back (project->midiActivity.connect ([this] { mouseBecameActive(); }));
+    connections.emplace_back (project->midiActivity.connect ([this] {
+        mouseBecameActive();
+        wakeLevels();
+    }));
+    // What the level timer moves (meters, beat lights, the timeline's play
+    // position and parts) changes with these.
+    const auto wake = [this] { wakeLevels(); };
+    connections.emplace_back (project->playerReady.connect (wake));
+    connections.emplace_back (project->bpmChanged.connect ([this] (float) { wakeLevels(); }));
+    connections.emplace_back (project->trackAdded.connect ([this] (std::shared_ptr<Data::Track>) { wakeLevels(); }));
+    connections.emplace_back (project->moduleAppeared.connect ([this] (Data::Module, int) { wakeLevels(); }));
+    connections.emplace_back (project->songPositionChanged.connect ([this] (int, int, int) { wakeLevels(); }));
+    connections.emplace_back (project->playingChanged.connect ([this] (bool) { wakeLevels(); }));
+    connections.emplace_back (project->recordingChanged.connect ([this] (bool) { wakeLevels(); }));
+    connections.emplace_back (project->playOnlyChanged.connect ([this] (bool) { wakeLevels(); }));
+    connections.emplace_back (project->trackClipCountChanged.connect ([this] (int, int) { wakeLevels(); }));
+    connections.emplace_back (project->trackClipChanged.connect ([this] (int) { wakeLevels(); }));
+    connections.emplace_back (project->trackPresetLoaded.connect ([this] (int, int) { wakeLevels(); }));
+    connections.emplace_back (project->trackQuantizationChanged.connect ([this] (int, int, float) { wakeLevels(); }));
+    // Its own listener list, not the desktop's: a global listener would start
+    // the framework's mouse polling timer.
+    addMouseListener (&activityListener, true);
 
     updateVisibleView();
     startKioskCycle();
@@ -61,6 +82,7 @@ Root::Root (Data::Zelo& root, RootPageFactory makePages, Environment env)
 
 Root::~Root()
 {
+    removeMouseListener (&activityListener);
     stopTimer();
     connections.clear();
     inactivityDetector.removeListener (this);
@@ -108,15 +130,44 @@ void Root::updateLevelTimer()
 {
     const bool levelsShown = pages.decayLevels && pages.work != nullptr && pages.work->isVisible();
     if (levelsShown && ! isTimerRunning())
+    {
+        levelQuietTicks = 0;
         startTimerHz (levelTimerHz);
+    }
     else if (! levelsShown && isTimerRunning())
         stopTimer();
+}
+
+void Root::wakeLevels()
+{
+    levelQuietTicks = 0;
+    updateLevelTimer();
+}
+
+bool Root::levelsAtRest() const
+{
+    auto project = dataRoot->getProject();
+    if (project == nullptr)
+        return true;
+    if (project->isPlaying() || project->isRecording())
+        return false;
+    for (size_t i = 0; i < project->getTrackCount(); ++i)
+    {
+        const auto levels = project->getTrackPeakLevels (i);
+        if (levels.first != 0.0f || levels.second != 0.0f)
+            return false;
+    }
+    return true;
 }
 
 void Root::timerCallback()
 {
     if (pages.decayLevels)
         pages.decayLevels();
+
+    levelQuietTicks = levelsAtRest() ? levelQuietTicks + 1 : 0;
+    if (levelQuietTicks >= levelRestTicks)
+        stopTimer();
 }
 
 // ---- kiosk cycle

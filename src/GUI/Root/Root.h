@@ -8,7 +8,11 @@
 // home flag, the project's tracks and its boards; run at start and on every
 // change of these), the kiosk idle cycle (after a minute without activity in
 // kiosk mode: stop, new project, home page, video), and a 30 Hz timer that
-// lets the shown levels fall back while the work page shows.
+// lets the shown levels fall back while the work page shows. Once the song
+// stops and every track's level has been exactly zero for levelRestTicks
+// steps, what it moves has come to rest and the timer stops; any sign of
+// activity (the mouse over the view, the board played, a change to the
+// project) starts it again.
 //
 // The kiosk cycle counts on a monotonic clock, so a change of the system
 // clock neither fires nor stalls it. Its delayed steps hold a safe pointer to
@@ -42,6 +46,9 @@ public:
     static constexpr int kioskIdleMs = 60000;
     static constexpr int kioskVideoSettleMs = 4000;
     static constexpr int levelTimerHz = 30;
+    // Two seconds: the meters, the beat light and the timeline's beat flash
+    // all fall back within one.
+    static constexpr int levelRestTicks = 2 * levelTimerHz;
 
     enum class KioskState
     {
@@ -98,6 +105,23 @@ private:
     void timerCallback() override;
     void startKioskCycle();
     void updateLevelTimer();
+    // Something may move again: the level timer runs (while the work page
+    // shows) for at least levelRestTicks more steps.
+    void wakeLevels();
+    bool levelsAtRest() const;
+
+    // Every mouse event over the view and its children counts as activity
+    // for the levels.
+    struct ActivityListener : public juce::MouseListener
+    {
+        explicit ActivityListener (Root& owner) : root (owner) {}
+        void mouseMove (const juce::MouseEvent&) override { root.wakeLevels(); }
+        void mouseDown (const juce::MouseEvent&) override { root.wakeLevels(); }
+        void mouseDrag (const juce::MouseEvent&) override { root.wakeLevels(); }
+        void mouseUp (const juce::MouseEvent&) override { root.wakeLevels(); }
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { root.wakeLevels(); }
+        Root& root;
+    };
 
     Data::Zelo* dataRoot;
     Environment environment;
@@ -110,6 +134,8 @@ private:
     std::optional<double> lastActivityMs;
     juce::MouseInactivityDetector inactivityDetector;
     std::vector<nod::scoped_connection> connections;
+    ActivityListener activityListener { *this };
+    int levelQuietTicks = 0;
 };
 
 } // namespace Zelo::Vemo::GUI

@@ -1,5 +1,7 @@
 #include "Player/Dynamics/GainProcessor.h"
 
+#include "ZeLib/Utilities/Silence.h"
+
 namespace Zelo::Player
 {
 
@@ -132,7 +134,10 @@ void GainProcessor::updateMeters (const juce::AudioBuffer<float>& buffer)
     {
         if (ch < buffer.getNumChannels() && numSamples > 0)
         {
-            // Both read 0 for a buffer marked silent.
+            // Both read 0 for a buffer marked silent, and for exact silence,
+            // which an idle track's block is: told from its bits at once.
+            if (ZeLib::Utilities::isSilent (buffer.getReadPointer (ch), (size_t) numSamples))
+                continue;
             peaks[ch] = buffer.getMagnitude (ch, 0, numSamples);
             rms[ch] = buffer.getRMSLevel (ch, 0, numSamples);
         }

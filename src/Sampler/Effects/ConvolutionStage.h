@@ -77,6 +77,14 @@ public:
     // 1 (the unit impulse) without an engine.
     int getCurrentImpulseResponseSize() const noexcept;
 
+    // Processing exact silence would leave it and this stage as they are: no
+    // convolution runs on it (bypassed before ever being enabled, or no engine
+    // yet), and the first enabled block has been seen.
+    bool passesSilenceUnchanged (bool bypassed) const noexcept
+    {
+        return bypassed ? (engine == nullptr || ! engaged) : (engine == nullptr && engaged);
+    }
+
 private:
     static void load (Engine& target, juce::AudioBuffer<float>&& impulse, double impulseSampleRate) noexcept;
 

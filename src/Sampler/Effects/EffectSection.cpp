@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <emmintrin.h>
+#endif
+
 namespace Zelo::Sampler
 {
 
@@ -26,11 +30,24 @@ float cleaned (float value, float previous, float lowest, float highest) noexcep
     return juce::jlimit (lowest, highest, std::isfinite (value) ? value : previous);
 }
 
-// Tests the exponent bits, which vectorises; std::isfinite per sample does not.
+// Tests the exponent bits, four samples at a time; std::isfinite per sample
+// costs a comparison and a branch each.
 bool allFinite (const float* samples, int numSamples) noexcept
 {
+    int i = 0;
+#if JUCE_USE_SSE_INTRINSICS
+    const auto exponent = _mm_set1_epi32 (0x7f800000);
+    auto badLanes = _mm_setzero_si128();
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const auto bits = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (samples + i));
+        badLanes = _mm_or_si128 (badLanes, _mm_cmpeq_epi32 (_mm_and_si128 (bits, exponent), exponent));
+    }
+    if (_mm_movemask_epi8 (badLanes) != 0)
+        return false;
+#endif
     std::uint32_t bad = 0;
-    for (int i = 0; i < numSamples; ++i)
+    for (; i < numSamples; ++i)
     {
         std::uint32_t bits;
         std::memcpy (&bits, samples + i, sizeof (bits));
@@ -356,6 +373,13 @@ void EffectSection::processFrames (juce::AudioBuffer<float>& buffer, int startSa
     {
         auto* sendLeft = send.getWritePointer (0);
         auto* sendRight = send.getWritePointer (1);
+        if (! smoother.isSmoothing())
+        {
+            // A steady gain, the same product without stepping the smoother.
+            juce::FloatVectorOperations::copyWithMultiply (sendLeft, left, smoother.getTargetValue(), numSamples);
+            juce::FloatVectorOperations::copyWithMultiply (sendRight, right, smoother.getTargetValue(), numSamples);
+            return juce::dsp::AudioBlock<float> (send).getSubBlock (0, static_cast<size_t> (numSamples));
+        }
         for (int j = 0; j < numSamples; ++j)
         {
             const auto gain = smoother.getNextValue();
@@ -451,6 +475,35 @@ void EffectSection::processFrames (juce::AudioBuffer<float>& buffer, int startSa
                 buffer.clear (k, startSample, numSamples);
             break;
         }
+    }
+}
+
+bool EffectSection::restsOnSilence (int numChannels) const noexcept
+{
+    if (! isPrepared())
+        return true;
+    return insertChain.passesSilenceUnchanged (static_cast<size_t> (juce::jlimit (1, 2, numChannels)))
+           && (! applied.reverbEnable || reverbRest.canRest())
+           && (! applied.delayEnable || delayRest.canRest());
+}
+
+void EffectSection::passSilentFrames (int numSamples) noexcept
+{
+    // What processFrames does with exact silence once both sends can rest.
+    if (! isPrepared())
+        return;
+    if (applied.reverbEnable)
+    {
+        if (! reverbRest.resting)
+            reverb.reset();
+        reverbRest.resting = true;
+        advance (reverbSendSmoother, numSamples);
+    }
+    if (applied.delayEnable)
+    {
+        delayRest.resting = true;
+        delay.skip (numSamples);
+        advance (delaySendSmoother, numSamples);
     }
 }
 

@@ -92,6 +92,42 @@ public:
     int processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
 
     //==========================================================================
+    // Exact silence. While processing it would return it unchanged, only what
+    // moves with time has to move: the slices (their settings and the global
+    // modulation through atSliceStart), the send smoothers, the delay's write
+    // position. passSilence does that much, so that what follows a silence
+    // sounds as it would have after processing it.
+
+    // Processing exact silence on numChannels channels now would return it
+    // unchanged: the insert chain passes it over and every enabled send rests.
+    bool restsOnSilence (int numChannels) const noexcept;
+
+    // Moves the section over up to numSamples frames of exact silence, as
+    // process would, while restsOnSilence holds at each slice start; returns
+    // the frames passed. The caller processes the rest.
+    template <typename AtSliceStart>
+    int passSilence (int numChannels, int numSamples, AtSliceStart&& atSliceStart) noexcept
+    {
+        int passed = 0;
+        while (passed < numSamples)
+        {
+            if (sliceLeft <= 0)
+            {
+                atSliceStart (nextSettings, nextDestinations);
+                startSlice (nextSettings, nextDestinations);
+            }
+            if (! restsOnSilence (numChannels))
+                break;
+
+            const auto count = juce::jmin (sliceLeft, numSamples - passed);
+            passSilentFrames (count);
+            sliceLeft -= count;
+            passed += count;
+        }
+        return passed;
+    }
+
+    //==========================================================================
     // Immediate actions for parameter changes. Call them on the audio thread or
     // while the render is kept out (e.g. under the sampler's global modulation
     // mutex). startSlice also performs them when it sees the enable flag change.
@@ -171,6 +207,7 @@ private:
     void applyDestinations (const EffectDestinations& destinations) noexcept;
     void takePendingImpulse() noexcept;
     void processFrames (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+    void passSilentFrames (int numSamples) noexcept;
 
     // Consecutive samples a send has been silent with a return below
     // restingLevel, and how many it takes to rest.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "ZeLib/Utilities/Silence.h"
 
@@ -115,12 +116,52 @@ void InsertChain::process (juce::dsp::AudioBlock<float> block) noexcept
     restChannels = block.getNumChannels();
 
     auto silent = isSilent (block);
-    processBand<lowBandStage> (block, silent);
-    processBand<midBandStage> (block, silent);
-    processBand<highBandStage> (block, silent);
+    if (! silent && block.getNumChannels() <= juce::jmin<size_t> (2, preparedChannels))
+    {
+        // Sound: every band that is not flat runs, and the bands run
+        // together in one pass.
+        EqualiserBand* bands[3];
+        bool bypassed[3];
+        size_t count = 0;
+        auto add = [&] (auto stage)
+        {
+            constexpr int index = decltype (stage)::value;
+            if (bandFlat[static_cast<size_t> (index)])
+                return;
+            bands[count] = &chain.get<index>();
+            bypassed[count++] = chain.isBypassed<index>();
+            bandAtRest[static_cast<size_t> (index)] = false;
+        };
+        add (std::integral_constant<int, lowBandStage>());
+        add (std::integral_constant<int, midBandStage>());
+        add (std::integral_constant<int, highBandStage>());
+        EqualiserBand::processInSeries (bands, bypassed, count, block);
+    }
+    else
+    {
+        processBand<lowBandStage> (block, silent);
+        processBand<midBandStage> (block, silent);
+        processBand<highBandStage> (block, silent);
+    }
     processStage<distortionStage> (block);
     processStage<convolutionStage> (block);
-    processStage<outputGainStage> (block);
+
+    // At 0 dB the gain multiplies by one: passed over, as it changes nothing.
+    auto& outputGain = chain.get<outputGainStage>();
+    if (chain.isBypassed<outputGainStage>() || outputGain.isSmoothing() || outputGain.getGainLinear() != 1.0f)
+        processStage<outputGainStage> (block);
+}
+
+bool InsertChain::passesSilenceUnchanged (size_t numChannels) const noexcept
+{
+    if (numChannels != restChannels)
+        return false;
+    for (size_t band = 0; band < bandFlat.size(); ++band)
+        if (! bandFlat[band] && ! bandAtRest[band])
+            return false;
+    return chain.isBypassed<distortionStage>()
+           && chain.get<convolutionStage>().passesSilenceUnchanged (chain.isBypassed<convolutionStage>())
+           && ! chain.get<outputGainStage>().isSmoothing();
 }
 
 float InsertChain::bandGain (float parameterValue) noexcept

@@ -34,8 +34,16 @@ public:
     // equaliser band (0 dB) is not run, and neither is a band at rest (its
     // filter state exactly zero) that is handed exact silence: it would
     // return exact silence and stay at rest, so an idle output and a flat
-    // equaliser cost next to nothing.
+    // equaliser cost next to nothing. On sound, the bands that run go
+    // through the block together in one pass (EqualiserBand::processInSeries).
+    // An output gain of 0 dB is not run either: it would multiply by one.
     void process (juce::dsp::AudioBlock<float> block) noexcept;
+
+    // Processing exact silence on numChannels channels would return it
+    // unchanged and change no state: every band flat or at rest, the
+    // distortion bypassed, the convolution passing it over, the output gain
+    // not gliding (bypassed or not, its glide moves with time).
+    bool passesSilenceUnchanged (size_t numChannels) const noexcept;
 
     // Equaliser gains as parameter values 0..1 ((value - 0.5) * 24 dB). Rewrites
     // the shared coefficients of the three bands in place (no allocation);

@@ -1,10 +1,29 @@
 #include "Sampler/Effects/SendReverb.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
  #define ZELO_REVERB_SSE 1
 #else
  #define ZELO_REVERB_SSE 0
+#endif
+
+#if ZELO_REVERB_SSE && (defined(__GNUC__) || defined(__clang__))
+ #include <immintrin.h>
+ #define ZELO_REVERB_AVX 1
+#else
+ #define ZELO_REVERB_AVX 0
+#endif
+
+// The loops over combs and samples in the eight-lane steps are unrolled in
+// full, so that the vectors stay in registers.
+#if defined(__clang__)
+ #define ZELO_REVERB_UNROLL _Pragma ("unroll")
+#elif defined(__GNUC__)
+ #define ZELO_REVERB_UNROLL _Pragma ("GCC unroll 8")
+#else
+ #define ZELO_REVERB_UNROLL
 #endif
 
 namespace Zelo::Sampler
@@ -23,7 +42,163 @@ inline float guarded (float value) noexcept
     value -= denormalGuard;
     return value;
 }
+
+// A ramp's values for the next numSamples samples, as getNextValue gives
+// them one by one; one that has arrived gives its target throughout.
+void fillRamp (juce::SmoothedValue<float>& ramp, float* values, int numSamples) noexcept
+{
+    if (! ramp.isSmoothing())
+    {
+        juce::FloatVectorOperations::fill (values, ramp.getTargetValue(), numSamples);
+        return;
+    }
+    for (int i = 0; i < numSamples; ++i)
+        values[i] = ramp.getNextValue();
+}
+
+#if ZELO_REVERB_AVX
+// Only the register width differs from the four-lane steps: "avx" brings no
+// fused multiply-add, so every product is rounded before it is added.
+ #define ZELO_REVERB_TARGET_AVX __attribute__ ((target ("avx")))
+
+// Rows become columns: rows[k][t] ends in rows[t][k].
+ZELO_REVERB_TARGET_AVX inline void transpose (__m256 (&rows)[8]) noexcept
+{
+    const auto t0 = _mm256_unpacklo_ps (rows[0], rows[1]);
+    const auto t1 = _mm256_unpackhi_ps (rows[0], rows[1]);
+    const auto t2 = _mm256_unpacklo_ps (rows[2], rows[3]);
+    const auto t3 = _mm256_unpackhi_ps (rows[2], rows[3]);
+    const auto t4 = _mm256_unpacklo_ps (rows[4], rows[5]);
+    const auto t5 = _mm256_unpackhi_ps (rows[4], rows[5]);
+    const auto t6 = _mm256_unpacklo_ps (rows[6], rows[7]);
+    const auto t7 = _mm256_unpackhi_ps (rows[6], rows[7]);
+    const auto u0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+    const auto u1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+    const auto u2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+    const auto u3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+    const auto u4 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (1, 0, 1, 0));
+    const auto u5 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (3, 2, 3, 2));
+    const auto u6 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (1, 0, 1, 0));
+    const auto u7 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (3, 2, 3, 2));
+    rows[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
+    rows[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
+    rows[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
+    rows[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
+    rows[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
+    rows[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
+    rows[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
+    rows[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
+}
+
+ZELO_REVERB_TARGET_AVX inline __m256 guardedWide (__m256 value, __m256 guard) noexcept
+{
+    return _mm256_sub_ps (_mm256_add_ps (value, guard), guard);
+}
+
+// The sixteen combs (line[0..7] the left channel's, line[8..15] the right's)
+// over whole groups of eight samples, none of which reaches a line's end:
+// every comb's eight samples are read as one vector, added up into the
+// channel outputs, and transposed so that the eight combs of a channel step
+// sample by sample side by side. Returns the samples done.
+ZELO_REVERB_TARGET_AVX int runCombsWide (float* const* line, float* last, const float* input, const float* damp,
+                                         const float* feedbackLevel, float* outLeft, float* outRight,
+                                         int numSamples) noexcept
+{
+    const auto guard = _mm256_set1_ps (denormalGuard);
+    auto lastLeft = _mm256_loadu_ps (last);
+    auto lastRight = _mm256_loadu_ps (last + 8);
+
+    int i = 0;
+    for (; i + 8 <= numSamples; i += 8)
+    {
+        __m256 left[8], right[8];
+        ZELO_REVERB_UNROLL
+        for (int k = 0; k < 8; ++k)
+        {
+            left[k] = _mm256_loadu_ps (line[k] + i);
+            right[k] = _mm256_loadu_ps (line[8 + k] + i);
+        }
+
+        // The comb outputs added up in the framework's order, comb 0 first
+        // onto 0.
+        auto sumLeft = _mm256_setzero_ps(), sumRight = _mm256_setzero_ps();
+        ZELO_REVERB_UNROLL
+        for (int k = 0; k < 8; ++k)
+        {
+            sumLeft = _mm256_add_ps (sumLeft, left[k]);
+            sumRight = _mm256_add_ps (sumRight, right[k]);
+        }
+        _mm256_storeu_ps (outLeft + i, sumLeft);
+        _mm256_storeu_ps (outRight + i, sumRight);
+
+        transpose (left);
+        transpose (right);
+        ZELO_REVERB_UNROLL
+        for (int t = 0; t < 8; ++t)
+        {
+            const auto d = _mm256_set1_ps (damp[i + t]);
+            const auto undamped = _mm256_set1_ps (1.0f - damp[i + t]);
+            const auto in = _mm256_set1_ps (input[i + t]);
+            const auto fb = _mm256_set1_ps (feedbackLevel[i + t]);
+
+            // last = output * (1 - damp) + last * damp, guarded;
+            // written = input + last * feedback, guarded
+            lastLeft = guardedWide (_mm256_add_ps (_mm256_mul_ps (left[t], undamped), _mm256_mul_ps (lastLeft, d)), guard);
+            lastRight = guardedWide (_mm256_add_ps (_mm256_mul_ps (right[t], undamped), _mm256_mul_ps (lastRight, d)), guard);
+            left[t] = guardedWide (_mm256_add_ps (in, _mm256_mul_ps (lastLeft, fb)), guard);
+            right[t] = guardedWide (_mm256_add_ps (in, _mm256_mul_ps (lastRight, fb)), guard);
+        }
+        transpose (left);
+        transpose (right);
+
+        ZELO_REVERB_UNROLL
+        for (int k = 0; k < 8; ++k)
+        {
+            _mm256_storeu_ps (line[k] + i, left[k]);
+            _mm256_storeu_ps (line[8 + k] + i, right[k]);
+        }
+    }
+
+    _mm256_storeu_ps (last, lastLeft);
+    _mm256_storeu_ps (last + 8, lastRight);
+    return i;
+}
+
+// One all-pass filter over a run of samples, eight at a time: its line holds
+// at least eight, so none of them reads what another writes. Returns the
+// samples done (a multiple of eight).
+ZELO_REVERB_TARGET_AVX int runAllPassWide (float* x, float* line, int numSamples) noexcept
+{
+    const auto guard = _mm256_set1_ps (denormalGuard);
+    const auto half = _mm256_set1_ps (0.5f);
+    int i = 0;
+    for (; i + 8 <= numSamples; i += 8)
+    {
+        const auto input = _mm256_loadu_ps (x + i);
+        const auto buffered = _mm256_loadu_ps (line + i);
+        _mm256_storeu_ps (line + i, guardedWide (_mm256_add_ps (input, _mm256_mul_ps (buffered, half)), guard));
+        _mm256_storeu_ps (x + i, _mm256_sub_ps (buffered, input));
+    }
+    return i;
+}
+
+// Asked once, before main: the audio thread only reads it.
+const bool processorHasAvx = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx") != 0;
+}();
+#endif
 } // namespace
+
+bool SendReverb::wideLanesAvailable() noexcept
+{
+#if ZELO_REVERB_AVX
+    return processorHasAvx;
+#else
+    return false;
+#endif
+}
 
 void SendReverb::DelayLine::setSize (int newSize)
 {
@@ -129,33 +304,48 @@ void SendReverb::processStereo (float* left, float* right, int numSamples) noexc
 void SendReverb::processChunk (float* left, float* right, int numSamples) noexcept
 {
     // The ramps, stepped once per sample as the framework steps them.
-    float input[chunkLength] {}, damp[chunkLength] {}, feedbackLevel[chunkLength] {};
-    for (int i = 0; i < numSamples; ++i)
-    {
+    float input[chunkLength], damp[chunkLength], feedbackLevel[chunkLength];
+    int first = 0;
+#if ZELO_REVERB_SSE
+    const auto inputGain = _mm_set1_ps (gain);
+    for (; first + 4 <= numSamples; first += 4)
+        _mm_storeu_ps (input + first, _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (left + first), _mm_loadu_ps (right + first)), inputGain));
+#endif
+    for (int i = first; i < numSamples; ++i)
         input[i] = (left[i] + right[i]) * gain;
-        damp[i] = damping.getNextValue();
-        feedbackLevel[i] = feedback.getNextValue();
-    }
+    fillRamp (damping, damp, numSamples);
+    fillRamp (feedback, feedbackLevel, numSamples);
 
-    runCombs (input, damp, feedbackLevel, numSamples);
-
-    // The comb outputs added up in the framework's order, comb 0 first.
-    float outLeft[chunkLength] {}, outRight[chunkLength] {};
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto* read = combOutput.data() + i * numLanes;
-        float sumLeft = 0.0f, sumRight = 0.0f;
-        for (int j = 0; j < numCombs; ++j)
-        {
-            sumLeft += read[j];
-            sumRight += read[numCombs + j];
-        }
-        outLeft[i] = sumLeft;
-        outRight[i] = sumRight;
-    }
+    float outLeft[chunkLength], outRight[chunkLength];
+    runCombs (input, damp, feedbackLevel, outLeft, outRight, numSamples);
 
     runAllPasses (outLeft, 0, numSamples);
     runAllPasses (outRight, 1, numSamples);
+
+    if (! dryGain.isSmoothing() && ! wetGain1.isSmoothing() && ! wetGain2.isSmoothing())
+    {
+        const float dry = dryGain.getTargetValue();
+        const float wet1 = wetGain1.getTargetValue();
+        const float wet2 = wetGain2.getTargetValue();
+        int i = 0;
+#if ZELO_REVERB_SSE
+        const auto d = _mm_set1_ps (dry), w1 = _mm_set1_ps (wet1), w2 = _mm_set1_ps (wet2);
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const auto l = _mm_loadu_ps (outLeft + i), r = _mm_loadu_ps (outRight + i);
+            const auto newLeft = _mm_add_ps (_mm_add_ps (_mm_mul_ps (l, w1), _mm_mul_ps (r, w2)), _mm_mul_ps (_mm_loadu_ps (left + i), d));
+            const auto newRight = _mm_add_ps (_mm_add_ps (_mm_mul_ps (r, w1), _mm_mul_ps (l, w2)), _mm_mul_ps (_mm_loadu_ps (right + i), d));
+            _mm_storeu_ps (left + i, newLeft);
+            _mm_storeu_ps (right + i, newRight);
+        }
+#endif
+        for (; i < numSamples; ++i)
+        {
+            left[i] = outLeft[i] * wet1 + outRight[i] * wet2 + left[i] * dry;
+            right[i] = outRight[i] * wet1 + outLeft[i] * wet2 + right[i] * dry;
+        }
+        return;
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -167,8 +357,13 @@ void SendReverb::processChunk (float* left, float* right, int numSamples) noexce
     }
 }
 
-void SendReverb::runCombs (const float* input, const float* damp, const float* feedbackLevel, int numSamples) noexcept
+void SendReverb::runCombs (const float* input, const float* damp, const float* feedbackLevel,
+                           float* outLeft, float* outRight, int numSamples) noexcept
 {
+#if ZELO_REVERB_AVX
+    const auto wide = wideLanesAllowed && processorHasAvx;
+#endif
+
     for (int done = 0; done < numSamples;)
     {
         // A run in which no line reaches its end.
@@ -180,6 +375,13 @@ void SendReverb::runCombs (const float* input, const float* damp, const float* f
             line[k] = combs[k].buffer.data() + combs[k].index;
         }
 
+        int i = 0;
+#if ZELO_REVERB_AVX
+        if (wide)
+            i = runCombsWide (line, combLast.data(), input + done, damp + done, feedbackLevel + done,
+                              outLeft + done, outRight + done, run);
+#endif
+
 #if ZELO_REVERB_SSE
         constexpr int groups = numLanes / 4;
         __m128 last[groups];
@@ -187,14 +389,14 @@ void SendReverb::runCombs (const float* input, const float* damp, const float* f
             last[g] = _mm_load_ps (combLast.data() + 4 * g);
         const auto guard = _mm_set1_ps (denormalGuard);
 
-        for (int i = 0; i < run; ++i)
+        for (; i < run; ++i)
         {
             const auto s = done + i;
             const auto in = _mm_set1_ps (input[s]);
             const auto d = _mm_set1_ps (damp[s]);
             const auto undamped = _mm_set1_ps (1.0f - damp[s]);
             const auto fb = _mm_set1_ps (feedbackLevel[s]);
-            auto* read = combOutput.data() + s * numLanes;
+            alignas (16) float read[numLanes];
 
            #if defined(__GNUC__) && ! defined(__clang__)
             #pragma GCC unroll 4
@@ -221,24 +423,39 @@ void SendReverb::runCombs (const float* input, const float* damp, const float* f
                 lanes[2][i] = w[2];
                 lanes[3][i] = w[3];
             }
+
+            // The comb outputs added up in the framework's order, comb 0 first.
+            float sumLeft = 0.0f, sumRight = 0.0f;
+            for (int j = 0; j < numCombs; ++j)
+            {
+                sumLeft += read[j];
+                sumRight += read[numCombs + j];
+            }
+            outLeft[s] = sumLeft;
+            outRight[s] = sumRight;
         }
 
         for (int g = 0; g < groups; ++g)
             _mm_store_ps (combLast.data() + 4 * g, last[g]);
 #else
-        for (int i = 0; i < run; ++i)
+        for (; i < run; ++i)
         {
             const auto s = done + i;
             const float undamped = 1.0f - damp[s];
-            auto* read = combOutput.data() + s * numLanes;
+            float sumLeft = 0.0f, sumRight = 0.0f;
             for (int k = 0; k < numLanes; ++k)
             {
                 const float output = line[k][i];
-                read[k] = output;
+                if (k < numCombs)
+                    sumLeft += output;
+                else
+                    sumRight += output;
                 auto& l = combLast[static_cast<size_t> (k)];
                 l = guarded (output * undamped + l * damp[s]);
                 line[k][i] = guarded (input[s] + l * feedbackLevel[s]);
             }
+            outLeft[s] = sumLeft;
+            outRight[s] = sumRight;
         }
 #endif
 
@@ -258,6 +475,10 @@ void SendReverb::runAllPasses (float* samples, int channel, int numSamples) noex
             auto* line = allPass.buffer.data() + allPass.index;
             auto* x = samples + done;
             int i = 0;
+#if ZELO_REVERB_AVX
+            if (wideLanesAllowed && processorHasAvx && allPass.size() >= 8)
+                i = runAllPassWide (x, line, run);
+#endif
 #if ZELO_REVERB_SSE
             // Four samples at a time: a line holds far more than four, so
             // none of them reads what another writes.

@@ -11,15 +11,24 @@ namespace Zelo::Sampler
 // The framework's Freeverb-style stereo reverb (juce::Reverb, wet only as the
 // sends use it), computed the same way step for step so that its output is
 // the same to the bit, but faster:
-//   - the eight comb filters of both channels (sixteen) run side by side in
-//     four vector lanes of four, sample after sample;
+//   - a comb filter reads what it wrote a line length (over a thousand
+//     samples) ago, so only its one-pole damping is a chain from sample to
+//     sample. Where the processor has AVX, eight samples of eight combs are
+//     loaded as eight vectors, summed as they are (the channel's output,
+//     sample by sample) and transposed so that the eight combs of a channel
+//     step through the eight samples side by side, and transposed back to
+//     be written; elsewhere, and for the last samples before a line wraps,
+//     the sixteen combs step sample by sample in four four-lane groups;
 //   - delay positions wrap at the end of a run instead of by a division per
 //     filter and sample;
 //   - the all-pass filters run one after the other over the whole block
-//     (each is causal, so this changes nothing).
+//     (each is causal, so this changes nothing), eight samples at a time
+//     where the processor has AVX, four elsewhere;
+//   - a parameter ramp that has arrived is a constant, not a step per sample.
 // Every float operation and its order are the framework's, including its
-// denormal guard (adding and taking away 0.1), so nothing is rounded
-// differently. prepare allocates; process and reset do not.
+// denormal guard (adding and taking away 0.1), and there is no fused
+// multiply-add, so nothing is rounded differently. prepare allocates;
+// process and reset do not.
 class SendReverb
 {
 public:
@@ -42,6 +51,12 @@ public:
     static constexpr int numCombs = 8;
     static constexpr int numAllPasses = 4;
 
+    // Whether the combs and all-pass filters may use eight-lane registers
+    // where the processor has AVX (the default); off, they take the four-lane
+    // steps everywhere. Both give the same output to the bit.
+    void setWideLanes (bool allowed) noexcept { wideLanesAllowed = allowed; }
+    static bool wideLanesAvailable() noexcept;
+
 private:
     struct DelayLine
     {
@@ -60,10 +75,12 @@ private:
     };
 
     static constexpr int numLanes = 2 * numCombs;   // left combs, then right combs
-    static constexpr int chunkLength = 64;
+    // A whole effect slice, so that runs break only where a line wraps.
+    static constexpr int chunkLength = 256;
 
     void processChunk (float* left, float* right, int numSamples) noexcept;
-    void runCombs (const float* input, const float* damp, const float* feedback, int numSamples) noexcept;
+    void runCombs (const float* input, const float* damp, const float* feedback,
+                   float* outLeft, float* outRight, int numSamples) noexcept;
     void runAllPasses (float* samples, int channel, int numSamples) noexcept;
 
     Parameters parameters;
@@ -74,9 +91,7 @@ private:
     std::array<std::array<DelayLine, numAllPasses>, 2> allPasses;
 
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
-
-    // What each comb read per sample of a chunk, lane by lane.
-    alignas (16) std::array<float, chunkLength * numLanes> combOutput {};
+    bool wideLanesAllowed = true;
 };
 
 } // namespace Zelo::Sampler

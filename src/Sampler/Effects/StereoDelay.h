@@ -98,6 +98,16 @@ struct DelayLine
 // Two delay lines with a filtered feedback path. Each echo passes the low-pass
 // and then the high-pass once per repeat. The delay time glides towards its
 // target, and the two channels' times are spread apart by the width.
+//
+// A block is worked through step by step rather than sample by sample, with
+// the same float and double operations in the same order as a sample-by-
+// sample loop, so the result is the same to the bit: the read positions of
+// every sample (one for the block once the glide has arrived), the
+// interpolated reads, the loop filters (their one chain of dependent steps,
+// the left and right low-pass and high-pass filters side by side in one
+// vector register), then the writes into the lines and the output. A read
+// never reaches a sample written in the same step, as the delay is at least
+// one sample: a step is at most as long as the shortest delay in it.
 class StereoDelay
 {
 public:
@@ -184,7 +194,19 @@ private:
         }
     };
 
-    float processLine (int channel, double seconds, float input, const Biquad& low, const Biquad& high) noexcept;
+    // Work is done in pieces of at most this many samples (stack buffers).
+    static constexpr int pieceLength = 256;
+
+    // Where a channel reads, for one sample.
+    struct ReadPosition
+    {
+        std::int32_t whole;
+        float fraction;
+    };
+    ReadPosition readPosition (int channel, double seconds) const noexcept;
+
+    void processPiece (float* left, float* right, int numSamples) noexcept;
+    void filterLoop (const float* const* x, float* const* y, int channels, int numSamples) noexcept;
 };
 
 } // namespace Zelo::Sampler

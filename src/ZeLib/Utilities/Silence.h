@@ -12,21 +12,23 @@
 namespace Zelo::ZeLib::Utilities
 {
 
+inline bool isSilent (const float* samples, size_t numSamples) noexcept
+{
+    std::uint32_t bits = 0;
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        std::uint32_t sample;
+        std::memcpy (&sample, samples + i, sizeof (sample));
+        bits |= sample & 0x7fffffffu;
+    }
+    return bits == 0;
+}
+
 inline bool isSilent (const juce::dsp::AudioBlock<float>& block) noexcept
 {
     for (size_t c = 0; c < block.getNumChannels(); ++c)
-    {
-        const auto* samples = block.getChannelPointer (c);
-        std::uint32_t bits = 0;
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-        {
-            std::uint32_t sample;
-            std::memcpy (&sample, samples + i, sizeof (sample));
-            bits |= sample & 0x7fffffffu;
-        }
-        if (bits != 0)
+        if (! isSilent (block.getChannelPointer (c), block.getNumSamples()))
             return false;
-    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -115,6 +116,83 @@ TEST (InsertChainEqualiser, FlatBandsPassTheSoundExactlyAndABoostStartsFromAFres
         for (int i = 0; i < 4096; ++i)
             ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << "channel " << c << " frame " << i;
     EXPECT_GT (std::abs (a.getSample (0, 100) - input.getSample (0, 100)), 0.0f);
+}
+
+TEST (InsertChainEqualiser, BandsRunTogetherAndUnityGainSameToTheBitAsTheFrameworkStages)
+{
+    // The chain runs its bands in one pass and passes over a 0 dB output
+    // gain; the framework's filters and gain run stage after stage over each
+    // block must give the same to the bit, with the gains changing between
+    // blocks of every length, bands going flat and back, and the tail.
+    using FrameworkBand = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
+    using Coefficients = juce::dsp::IIR::ArrayCoefficients<float>;
+    constexpr double rate = 48000.0;
+
+    for (const juce::uint32 channels : { 1u, 2u })
+    {
+        SCOPED_TRACE (testing::Message() << channels << " channels");
+        const juce::dsp::ProcessSpec spec { rate, 256, channels };
+        InsertChain chain;
+        chain.prepare (spec);
+        chain.setDistortionEnabled (false);
+        FrameworkBand bands[3];
+        juce::dsp::Gain<float> gain;
+        for (auto& band : bands)
+            band.prepare (spec);
+        gain.setRampDurationSeconds (0.0);
+        gain.prepare (spec);
+
+        std::array<float, 3> values { 0.5f, 0.5f, 0.5f };
+        juce::Random random (17);
+        const int lengths[] = { 256, 1, 256, 7, 100, 256, 2, 256 };
+        int differing = 0;
+        for (int n = 0; n < 240; ++n)
+        {
+            if (n % 12 == 0)
+            {
+                std::array<float, 3> next;
+                for (auto& value : next)
+                    value = random.nextInt (3) == 0 ? 0.5f : random.nextFloat();
+                const std::array<float, 6> shapes[] = {
+                    Coefficients::makeLowShelf (rate, InsertChain::lowShelfFrequency, InsertChain::bandQ, InsertChain::bandGain (next[0])),
+                    Coefficients::makePeakFilter (rate, InsertChain::midPeakFrequency, InsertChain::bandQ, InsertChain::bandGain (next[1])),
+                    Coefficients::makeHighShelf (rate, InsertChain::highShelfFrequency, InsertChain::bandQ, InsertChain::bandGain (next[2])) };
+                for (size_t b = 0; b < 3; ++b)
+                {
+                    // A band that leaves 0 dB starts from a fresh filter.
+                    if (values[b] == 0.5f && next[b] != 0.5f)
+                        bands[b].reset();
+                    *bands[b].state = shapes[b];
+                }
+                values = next;
+                chain.setEqualiser (values[0], values[1], values[2]);
+                const auto decibels = n % 36 == 12 ? -6.0f : 0.0f;
+                chain.setOutputGainDecibels (decibels);
+                gain.setGainDecibels (decibels);
+            }
+
+            const auto numSamples = lengths[n % 8];
+            const auto level = n < 180 ? 0.5f : 0.0f;
+            auto expected = makeNoise (static_cast<int> (channels), numSamples, level, n + 1);
+            auto actual = expected;
+
+            juce::dsp::AudioBlock<float> expectedBlock (expected);
+            juce::dsp::ProcessContextReplacing<float> context (expectedBlock);
+            for (size_t b = 0; b < 3; ++b)
+                if (values[b] != 0.5f)
+                    bands[b].process (context);
+            gain.process (context);
+            chain.process (juce::dsp::AudioBlock<float> (actual));
+
+            // Equal values (a band passed over at rest lets a -0 of the
+            // silence through where the filter would give +0).
+            for (int c = 0; c < expected.getNumChannels(); ++c)
+                for (int i = 0; i < numSamples; ++i)
+                    if (expected.getSample (c, i) != actual.getSample (c, i))
+                        ++differing;
+        }
+        EXPECT_EQ (differing, 0);
+    }
 }
 
 TEST (EffectSectionOutputGain, SetsTheLevelInDecibels)

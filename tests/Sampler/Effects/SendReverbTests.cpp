@@ -36,10 +36,11 @@ juce::Reverb::Parameters parametersOf (float room, float damping, float width, f
 
 // Runs both reverbs on the same noise burst (then silence, so the tails are
 // compared too) and returns the number of samples that differ in any bit.
-int differingSamples (double rate, const std::vector<Step>& steps)
+int differingSamples (double rate, const std::vector<Step>& steps, bool wideLanes = true)
 {
     juce::Reverb framework;
     SendReverb ours;
+    ours.setWideLanes (wideLanes);
     // The order the effect section uses: parameters, then the rate.
     framework.setParameters (steps.front().parameters);
     ours.setParameters (steps.front().parameters);
@@ -108,6 +109,33 @@ TEST (SendReverb, SameToTheBitAsTheFrameworkReverb)
 
     for (const auto& c : cases)
         EXPECT_EQ (differingSamples (c.rate, c.steps), 0) << c.name;
+}
+
+// The eight-lane combs (where the processor has AVX) and the four-lane ones
+// each against the framework, in the effect section's slices of 256 with the
+// settings changing every few slices, so that ramps run through the middle of
+// slices and a line's end falls anywhere in a group of eight; then the tail.
+TEST (SendReverb, EveryLaneWidthSameToTheBitThroughRampsAndTails)
+{
+    std::vector<Step> slices;
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    auto parameters = parametersOf (0.5f, 0.5f, 1.0f, 1.0f, 0.0f);
+    for (int n = 0; n < 300; ++n)
+    {
+        if (n % 5 == 0 && n < 100)
+            parameters = parametersOf (unit (random), unit (random), unit (random), 1.0f, 0.0f);
+        slices.push_back (Step { n % 17 == 3 ? 100 : 256, parameters });
+    }
+
+    for (const auto wide : { true, false })
+    {
+        SCOPED_TRACE (wide ? (SendReverb::wideLanesAvailable() ? "eight lanes" : "four lanes (no AVX)") : "four lanes");
+        EXPECT_EQ (differingSamples (48000.0, slices, wide), 0);
+        EXPECT_EQ (differingSamples (44100.0, std::vector<Step> (3000, Step { 13, parametersOf (0.9f, 0.1f, 0.5f, 0.7f, 0.3f) }), wide), 0);
+        // Combs shorter than eight samples.
+        EXPECT_EQ (differingSamples (250.0, std::vector<Step> (500, Step { 64, parametersOf (0.7f, 0.4f, 1.0f, 1.0f, 0.0f) }), wide), 0);
+    }
 }
 
 } // namespace

@@ -178,6 +178,36 @@ TEST (Stack, ShowsOnlyTheChosenPageEachSizedToTheStack)
     EXPECT_EQ (stack.pages[0]->getBounds(), juce::Rectangle<int> (0, 0, 120, 80));
 }
 
+TEST (Stack, AHiddenPageEndsThePressFlashOfItsButtons)
+{
+    // A click the button never painted (the one that leaves the page) shows
+    // as a flash of its pressed look, held until the button paints.
+    Stack stack;
+    stack.pages = { std::make_shared<juce::Component>(), std::make_shared<juce::Component>() };
+    auto holder = std::make_unique<juce::Component>();
+    juce::TextButton button ("Leave");
+    holder->addAndMakeVisible (button);
+    stack.pages[0]->addAndMakeVisible (*holder);
+    for (const auto& page : stack.pages)
+        stack.addAndMakeVisible (*page);
+    stack.setSize (300, 200);
+    button.setBounds (10, 10, 80, 30);
+    stack.show (stack.pages[0]);
+
+    int clicks = 0;
+    button.onClick = [&] { ++clicks; };
+    button.triggerClick();
+    ASSERT_TRUE (::Zelo::Test::pumpMessagesUntil ([&] { return clicks == 1; }, 1000));
+    ASSERT_EQ (button.getState(), juce::Button::buttonDown);
+
+    stack.show (stack.pages[1]);
+    EXPECT_EQ (button.getState(), juce::Button::buttonNormal);
+    ::Zelo::Test::pumpMessagesFor (250);
+    EXPECT_EQ (button.getState(), juce::Button::buttonNormal);
+    EXPECT_TRUE (button.isVisible()) << "shown again with its page";
+    EXPECT_EQ (clicks, 1);
+}
+
 struct Item : juce::Component
 {
     std::size_t boundTo = static_cast<std::size_t> (-1);
