@@ -16,11 +16,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "Data/Clip.h"
 #include "Data/Zelo.h"
 #include "HW/Midi/VirtualMidiBackend.h"
 #include "HW/Simulator/SimulatedBoard.h"
 #include "ZeLib/ChunkEnvelope.h"
 #include "ZeLib/JsonReader.h"
+#include "ZeLib/Utilities/Utf8.h"
 
 namespace
 {
@@ -190,6 +192,28 @@ void BM_ProjectJsonRead (benchmark::State& state)
     state.counters["events"] = (double) (16 * state.range (0));
 }
 BENCHMARK (BM_ProjectJsonRead)->Arg (1000 / 16)->Arg (2000)->Arg (64000 / 16)->Unit (benchmark::kMillisecond);
+
+// The JSON read as a load does it: the text checked whole as UTF-8, the
+// clips' events straight into clip events, the rest into the framework's values.
+void BM_ProjectDocumentJsonRead (benchmark::State& state)
+{
+    auto root = makeRoot();
+    const auto text = bigProject (*root, (int) state.range (0)).loadFileAsString().toStdString();
+    for (auto _ : state)
+    {
+        juce::var document;
+        Data::ClipEventsReader clipEvents;
+        if (! Zelo::ZeLib::Utilities::isValidUtf8 (text)
+            || ! Zelo::ZeLib::parseJson (text, document, nullptr, { Data::ClipEventsReader::arrayKey(), &clipEvents, true }))
+        {
+            state.SkipWithError ("the text was refused");
+            break;
+        }
+    }
+    state.counters["MB"] = (double) text.size() / (1024.0 * 1024.0);
+    state.counters["events"] = (double) (16 * state.range (0));
+}
+BENCHMARK (BM_ProjectDocumentJsonRead)->Arg (1000 / 16)->Arg (2000)->Arg (64000 / 16)->Unit (benchmark::kMillisecond);
 
 void BM_ProjectSave (benchmark::State& state)
 {

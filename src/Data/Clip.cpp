@@ -18,6 +18,71 @@ const juce::Identifier timestampKey { "timestamp" };
 const juce::Identifier messageKey { "message" };
 const juce::Identifier lengthKey { "length" };
 const juce::Identifier eventsKey { "events" };
+
+// What a ClipEventsReader made of one array: the events of the plain form,
+// and the other elements as framework values with their places among them.
+class ReadClipEvents final : public juce::ReferenceCountedObject
+{
+public:
+    static ReadClipEvents* of (const juce::var& value) { return dynamic_cast<ReadClipEvents*> (value.getObject()); }
+
+    std::vector<ClipEvent> events;
+    std::vector<std::pair<size_t, juce::var>> others;
+    size_t count = 0;
+    bool taken = false;
+};
+
+// The plain form of an event, read from its tokens; false for any other form.
+bool readPlainEvent (const ZeLib::JsonTokens& tokens, std::vector<ClipEvent>& events)
+{
+    using Kind = ZeLib::JsonToken::Kind;
+    const auto size = tokens.size();
+    if (size < 2 || tokens.front().kind != Kind::startObject || tokens.back().kind != Kind::endObject)
+        return false;
+    bool haveTime = false, haveMessage = false;
+    double time = 0.0;
+    size_t firstByte = 0, byteCount = 0;
+    for (size_t i = 1; i + 1 < size;)
+    {
+        const auto& key = tokens[i];
+        if (key.kind != Kind::key || i + 2 >= size)
+            return false;
+        if (*key.key == timestampKey && ! haveTime)
+        {
+            const auto& value = tokens[i + 1];
+            if (value.kind != Kind::floating)
+                return false;
+            time = value.floating;
+            haveTime = true;
+            i += 2;
+        }
+        else if (*key.key == messageKey && ! haveMessage && tokens[i + 1].kind == Kind::startArray)
+        {
+            size_t end = i + 2;
+            // An element is an integer, of which the low 8 bits are the byte.
+            while (end < size && tokens[end].kind == Kind::integer)
+                ++end;
+            if (end >= size || tokens[end].kind != Kind::endArray)
+                return false;
+            firstByte = i + 2;
+            byteCount = end - firstByte;
+            haveMessage = true;
+            i = end + 1;
+        }
+        else
+        {
+            return false;
+        }
+    }
+    if (! haveTime || ! haveMessage)
+        return false;
+
+    std::vector<uint8_t> message (byteCount);
+    for (size_t b = 0; b < byteCount; ++b)
+        message[b] = static_cast<uint8_t> (tokens[firstByte + b].integer & 0xFF);
+    events.emplace_back (time, std::move (message));
+    return true;
+}
 } // namespace
 
 bool nearlyEqual (double a, double b) noexcept
@@ -42,6 +107,18 @@ ClipEvent& ClipEvent::operator= (const ClipEvent& other)
 {
     timestamp = other.timestamp;
     message = other.message;
+    return *this;
+}
+
+ClipEvent::ClipEvent (ClipEvent&& other) noexcept
+    : std::enable_shared_from_this<ClipEvent>(), timestamp (other.timestamp), message (std::move (other.message))
+{
+}
+
+ClipEvent& ClipEvent::operator= (ClipEvent&& other) noexcept
+{
+    timestamp = other.timestamp;
+    message = std::move (other.message);
     return *this;
 }
 
@@ -140,8 +217,9 @@ bool Clip::readChunk (const juce::var& payload)
     if (object == nullptr || payload.isArray())
         return false;
     const auto& properties = object->getProperties();
-    if (! ZeLib::checkProperties ({ { lengthKey, ZeLib::PropertyKind::Double }, { eventsKey, ZeLib::PropertyKind::Array } },
-                                  properties))
+    const auto* const read = properties.contains (eventsKey) ? ReadClipEvents::of (properties[eventsKey]) : nullptr;
+    const auto eventsKind = read != nullptr ? ZeLib::PropertyKind::Object : ZeLib::PropertyKind::Array;
+    if (! ZeLib::checkProperties ({ { lengthKey, ZeLib::PropertyKind::Double }, { eventsKey, eventsKind } }, properties))
         return false;
 
     for (const auto& property : properties)
@@ -155,14 +233,48 @@ bool Clip::readChunk (const juce::var& payload)
             // Events after the clip's end are kept: they are silent until the
             // clip is lengthened again.
             size_t timesMoved = 0;
-            for (const auto& element : *property.value.getArray())
-            {
-                ClipEvent event;
-                if (! event.readChunk (element))
-                    return false;
+            const auto take = [this, &timesMoved] (ClipEvent&& event) {
                 if (ProjectFileBounds::keepEventTime (event.timestamp))
                     ++timesMoved;
                 events.push_back (std::move (event));
+            };
+            if (auto* readEvents = ReadClipEvents::of (property.value))
+            {
+                if (readEvents->taken)
+                {
+                    ZeLib::logLine ("Project file: a clip's events were read twice");
+                    return false;
+                }
+                readEvents->taken = true;
+                events.reserve (events.size() + readEvents->count);
+                auto plain = readEvents->events.begin();
+                auto other = readEvents->others.begin();
+                for (size_t index = 0; index < readEvents->count; ++index)
+                {
+                    if (other != readEvents->others.end() && other->first == index)
+                    {
+                        ClipEvent event;
+                        if (! event.readChunk (other->second))
+                            return false;
+                        take (std::move (event));
+                        ++other;
+                    }
+                    else
+                    {
+                        take (std::move (*plain++));
+                    }
+                }
+                readEvents->events.clear();
+            }
+            else
+            {
+                for (const auto& element : *property.value.getArray())
+                {
+                    ClipEvent event;
+                    if (! event.readChunk (element))
+                        return false;
+                    take (std::move (event));
+                }
             }
             if (timesMoved > 0)
                 ZeLib::log ("Project file: {} values of \"timestamp\" negative or not finite, clamped", timesMoved);
@@ -194,6 +306,27 @@ void Clip::writeJson (ZeLib::JsonTextWriter& writer) const
         event.writeJson (writer);
     writer.endArray();
     writer.endObject();
+}
+
+// ---- ClipEventsReader
+
+const juce::Identifier& ClipEventsReader::arrayKey() { return eventsKey; }
+
+void ClipEventsReader::beginArray() { reading = new ReadClipEvents(); }
+
+void ClipEventsReader::addElement (const ZeLib::JsonTokens& element)
+{
+    auto& read = static_cast<ReadClipEvents&> (*reading);
+    if (! readPlainEvent (element, read.events))
+        read.others.emplace_back (read.count, ZeLib::makeJsonValue (element));
+    ++read.count;
+}
+
+juce::var ClipEventsReader::endArray()
+{
+    juce::var value (reading.get());
+    reading = nullptr;
+    return value;
 }
 
 } // namespace Zelo::Vemo::Data

@@ -10,6 +10,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "ZeLib/JsonReader.h"
 #include "ZeLib/JsonWriter.h"
 
 namespace Zelo::Vemo::Data
@@ -25,9 +26,12 @@ public:
     explicit ClipEvent (double timestamp = 0.0);
     ClipEvent (double timestamp, std::vector<uint8_t> message);
 
-    // Copies carry an empty self reference.
+    // Copies carry an empty self reference; so do moves, which take the
+    // message's bytes without copying them (lists of events grow by moves).
     ClipEvent (const ClipEvent& other);
     ClipEvent& operator= (const ClipEvent& other);
+    ClipEvent (ClipEvent&& other) noexcept;
+    ClipEvent& operator= (ClipEvent&& other) noexcept;
 
     bool isNoteOn() const noexcept;
     void setTimestamp (double newTimestamp) noexcept { timestamp = newTimestamp; }
@@ -61,7 +65,9 @@ public:
     bool operator!= (const Clip& other) const { return ! (*this == other); }
 
     // {"length": number, "events": [event, ...]}; read into a fresh clip,
-    // since a failed read may leave part of it applied.
+    // since a failed read may leave part of it applied. The events may also
+    // be what a ClipEventsReader made of the array (they are then moved
+    // into this clip: a document's clip is read once).
     bool readChunk (const juce::var& payload);
     juce::var writeChunk() const;
     // The same text as writeChunk's tree makes, written straight from here.
@@ -69,6 +75,25 @@ public:
 
     double length = 0.0;
     std::vector<ClipEvent> events;
+};
+
+// The clips' event arrays of a project document, read straight into clip
+// events instead of a framework value per event (see ZeLib::JsonArrayReader).
+// An element of any other form than {"timestamp": double, "message": [integer,
+// ...]} (once each) is kept as the framework's value, in its place, for
+// ClipEvent::readChunk to judge as it judges any event.
+class ClipEventsReader final : public ZeLib::JsonArrayReader
+{
+public:
+    // The property name of the arrays to hand to it.
+    static const juce::Identifier& arrayKey();
+
+    void beginArray() override;
+    void addElement (const ZeLib::JsonTokens& element) override;
+    juce::var endArray() override;
+
+private:
+    juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> reading;
 };
 
 } // namespace Zelo::Vemo::Data

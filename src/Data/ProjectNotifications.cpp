@@ -222,12 +222,33 @@ void loadClipIntoPlayer (Player::IJucePlayer& player, Track& track)
     Player::TrackSequence sequence;
     if (track.clip != nullptr)
     {
+        // The player copies what it is given into its own lists: the clip's
+        // bytes are lent to the sequence for the call and taken back after,
+        // rather than copied event by event.
+        auto& events = track.clip->events;
         sequence.length = static_cast<uint32_t> (track.clip->length);
-        sequence.events.reserve (track.clip->events.size());
-        for (const auto& event : track.clip->events)
-            sequence.events.push_back ({ event.timestamp, event.message });
+        sequence.events.reserve (events.size());
+        for (auto& event : events)
+            sequence.events.push_back ({ event.timestamp, std::move (event.message) });
+        const auto giveBack = [&events, &sequence] {
+            for (size_t i = 0; i < events.size(); ++i)
+                events[i].message = std::move (sequence.events[i].bytes);
+        };
+        try
+        {
+            player.loadTrackSequence (track.name, sequence);
+        }
+        catch (...)
+        {
+            giveBack();
+            throw;
+        }
+        giveBack();
     }
-    player.loadTrackSequence (track.name, sequence);
+    else
+    {
+        player.loadTrackSequence (track.name, sequence);
+    }
     track.setQuantizedClip (makeClipFromPlayer (player, track, true));
 }
 

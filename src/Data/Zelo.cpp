@@ -1,5 +1,8 @@
 #include "Data/Zelo.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #if defined(__GLIBC__)
@@ -9,6 +12,7 @@
 #include "Data/ContentFolders.h"
 #include "Data/SafeFileWriter.h"
 #include "Data/SafeNames.h"
+#include "Sampler/SampleLoader.h"
 #include "ZeLib/ChunkEnvelope.h"
 #include "ZeLib/JsonReader.h"
 #include "ZeLib/Log.h"
@@ -34,6 +38,25 @@ void releaseFreedMemory()
 #if defined(__GLIBC__)
     ::malloc_trim (0);
 #endif
+}
+
+// The stream's bytes to its end, read in place.
+std::string readWholeStream (juce::InputStream& stream)
+{
+    constexpr size_t chunk = 1 << 16;
+    std::string bytes;
+    const auto expected = stream.getTotalLength();
+    if (expected > 0 && expected <= maxProjectFileBytes)
+        bytes.reserve (static_cast<size_t> (expected) + chunk);
+    for (;;)
+    {
+        const auto used = bytes.size();
+        bytes.resize (used + chunk);
+        const auto got = stream.read (bytes.data() + used, static_cast<int> (chunk));
+        bytes.resize (used + static_cast<size_t> (std::max (got, 0)));
+        if (got <= 0)
+            return bytes;
+    }
 }
 } // namespace
 
@@ -95,7 +118,7 @@ bool Zelo::loadProject (const juce::File& file, bool userProject, std::function<
 {
     bool ok = file != juce::File() && file.existsAsFile();
 
-    juce::String text;
+    std::string text;
     if (ok && file.getSize() > maxProjectFileBytes)
     {
         ZeLib::log ("Failed to open file for read: {} is too large", file.getFullPathName().toStdString());
@@ -114,26 +137,33 @@ bool Zelo::loadProject (const juce::File& file, bool userProject, std::function<
             // Checked as bytes: the framework's strings decode invalid and
             // overlong UTF-8 into other characters than the bytes say (C0 AE
             // is '.'), and names read from the text become file names.
-            juce::MemoryBlock bytes;
-            stream.readIntoMemoryBlock (bytes);
-            if (ZeLib::Utilities::isValidUtf8 (std::string_view (static_cast<const char*> (bytes.getData()), bytes.getSize())))
+            text = readWholeStream (stream);
+            if (ZeLib::Utilities::isValidUtf8 (text))
             {
-                text = bytes.toString();
+                // The text ends at a NUL, as it would in the framework's strings.
+                text.resize (std::strlen (text.c_str()));
             }
             else
             {
                 ZeLib::log ("Project file {} is not UTF-8 text", file.getFullPathName().toStdString());
+                text.clear();
                 ok = false;
             }
         }
     }
 
+    // Songs opened one after the other mostly play the same instruments: the
+    // old song's decoded samples are held until the new one's patches have
+    // taken theirs, rather than freed and decoded again.
+    auto previousSamples = Sampler::Data::holdSharedSamples();
     project->clear();
     releaseFreedMemory();
     project->setTracksLoadedCallback (std::move (tracksLoaded));
 
     juce::var document;
-    if (! text.isEmpty() && ! ZeLib::parseJson (text, document))
+    ClipEventsReader clipEvents;
+    // The text was found valid UTF-8 above.
+    if (! text.empty() && ! ZeLib::parseJson (text, document, nullptr, { ClipEventsReader::arrayKey(), &clipEvents, true }))
         ZeLib::log ("Project file {} is not JSON", file.getFullPathName().toStdString());
 
     if (! ZeLib::loadChunk (document, *project))
@@ -141,6 +171,8 @@ bool Zelo::loadProject (const juce::File& file, bool userProject, std::function<
         project->clear();
         ok = ok && project->readChunk (document, 0);
     }
+
+    previousSamples.clear();
 
     project->file = file;
     project->name = fileDisplayName (file);

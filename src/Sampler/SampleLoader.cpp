@@ -110,6 +110,17 @@ public:
         return sample;
     }
 
+    std::vector<std::shared_ptr<Sample>> holdAll()
+    {
+        const std::lock_guard<std::mutex> guard (mutex);
+        std::vector<std::shared_ptr<Sample>> held;
+        held.reserve (samples.size());
+        for (const auto& entry : samples)
+            if (auto sample = entry.second.lock())
+                held.push_back (std::move (sample));
+        return held;
+    }
+
 private:
     std::mutex mutex;
     std::map<SampleKey, std::weak_ptr<Sample>> samples;
@@ -142,5 +153,7 @@ std::shared_ptr<Sample> loadSample (const std::string& relativePath, double rate
 {
     return loadSampleFile (findSampleFile (relativePath), rate);
 }
+
+std::vector<std::shared_ptr<Sample>> holdSharedSamples() { return sampleCache().holdAll(); }
 
 } // namespace Zelo::Sampler::Data

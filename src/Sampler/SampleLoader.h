@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -53,5 +54,11 @@ std::string relativeSamplePath (const juce::File& file);
 // rate takes another Sample. Any thread but the audio thread.
 std::shared_ptr<Sample> loadSample (const std::string& relativePath, double rate);
 std::shared_ptr<Sample> loadSampleFile (const juce::File& file, double rate);
+
+// A strong reference to every Sample shared now. Held while one song replaces
+// another, it lets the new song's patches take what the old one had decoded
+// instead of decoding the same files again; whatever the new song does not
+// take is freed where the holder lets go of it. Any thread but the audio thread.
+std::vector<std::shared_ptr<Sample>> holdSharedSamples();
 
 } // namespace Zelo::Sampler::Data

@@ -1,14 +1,21 @@
 #include "ZeLib/JsonReader.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <deque>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // No RAPIDJSON_SSE2: its whitespace skipping loads whole aligned blocks up to
 // 15 bytes past the end of the text; the text is read strictly within it.
@@ -23,6 +30,46 @@ namespace Zelo::ZeLib
 
 namespace
 {
+// The text, NUL-terminated at end. Pretty-printed documents are mostly
+// indentation: the parser's whitespace skipping (found for this stream by
+// argument-dependent lookup, in place of RapidJSON's byte-by-byte one) takes
+// sixteen bytes at a time, reading strictly within the text (RapidJSON's own
+// vector steps read whole aligned blocks past its end).
+struct TextStream : rapidjson::StringStream
+{
+    TextStream (const char* text, size_t size) : rapidjson::StringStream (text), end (text + size) {}
+    const char* const end;
+};
+
+bool isJsonSpace (char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+[[maybe_unused]] void SkipWhitespace (TextStream& stream)
+{
+    const char* position = stream.src_;
+#if defined(__SSE2__)
+    const auto space = _mm_set1_epi8 (' ');
+    const auto newLine = _mm_set1_epi8 ('\n');
+    const auto carriageReturn = _mm_set1_epi8 ('\r');
+    const auto tab = _mm_set1_epi8 ('\t');
+    while (stream.end - position >= 16)
+    {
+        const auto bytes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (position));
+        const auto spaces = _mm_or_si128 (_mm_or_si128 (_mm_cmpeq_epi8 (bytes, space), _mm_cmpeq_epi8 (bytes, newLine)),
+                                          _mm_or_si128 (_mm_cmpeq_epi8 (bytes, carriageReturn), _mm_cmpeq_epi8 (bytes, tab)));
+        const auto mask = static_cast<unsigned> (_mm_movemask_epi8 (spaces));
+        if (mask != 0xffffu)
+        {
+            stream.src_ = position + __builtin_ctz (~mask);
+            return;
+        }
+        position += 16;
+    }
+#endif
+    while (isJsonSpace (*position))
+        ++position;
+    stream.src_ = position;
+}
+
 // Why a parse stopped, when it was not a plain syntax error.
 enum class Refusal
 {
@@ -46,6 +93,12 @@ constexpr unsigned parseFlags = rapidjson::kParseIterativeFlag | rapidjson::kPar
 class VarBuilder final
 {
 public:
+    explicit VarBuilder (const JsonReadOptions& optionsToUse)
+        : arrayKey (optionsToUse.arrayReader != nullptr ? optionsToUse.arrayKey : juce::Identifier()),
+          arrayReader (optionsToUse.arrayReader)
+    {
+    }
+
     juce::var result;
     Refusal refusal = Refusal::none;
     juce::String message;
@@ -59,6 +112,20 @@ public:
     bool RawNumber (const char* text, rapidjson::SizeType length, bool)
     {
         const char* const end = text + length;
+
+        // Most numbers are short integers (message bytes): up to 18 digits
+        // cannot overflow, and are read here in one pass.
+        const char* const digits = text + (*text == '-' ? 1 : 0);
+        if (end - digits <= 18)
+        {
+            juce::int64 value = 0;
+            const char* next = digits;
+            while (next != end && static_cast<unsigned> (*next - '0') < 10u)
+                value = value * 10 + (*next++ - '0');
+            if (next == end && next != digits)
+                return addInteger (digits != text ? -value : value);
+        }
+
         const bool integer = std::find_if (text, end, [] (char c) { return c == '.' || c == 'e' || c == 'E'; }) == end;
         if (integer)
         {
@@ -68,9 +135,7 @@ public:
                 return refuse (Refusal::numberTooLong, "integer beyond 64 bits");
             if (error != std::errc() || stop != end)
                 return refuse (Refusal::syntax, "invalid number");
-            if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
-                return add (juce::var ((int) value));
-            return add (juce::var (value));
+            return addInteger (value);
         }
 
         double value = 0.0;
@@ -82,11 +147,11 @@ public:
             // digits before the point, so a negative exponent means too small.
             if (! hasNegativeExponent (text, end))
                 return refuse (Refusal::numberTooLong, "number too large for a double");
-            return add (juce::var (*text == '-' ? -0.0 : 0.0));
+            return addFloating (*text == '-' ? -0.0 : 0.0);
         }
         if (error != std::errc() || stop != end || ! std::isfinite (value))
             return refuse (Refusal::numberTooLong, "number too large for a double");
-        return add (juce::var (value));
+        return addFloating (value);
     }
 
     // Only numbers as text are asked for; the parser's own kinds never come.
@@ -105,30 +170,51 @@ public:
         return add (juce::var (juce::String::fromUTF8 (value, (int) length)));
     }
 
-    bool StartObject() { return open (juce::var (new juce::DynamicObject())); }
-    bool StartArray() { return open (juce::var (juce::Array<juce::var>())); }
-    bool EndObject (rapidjson::SizeType) { return close(); }
-    bool EndArray (rapidjson::SizeType) { return close(); }
+    bool StartObject()
+    {
+        if (capturedDepth > 0)
+            return openCaptured (JsonToken::Kind::startObject);
+        return open (juce::var (new juce::DynamicObject()));
+    }
+    bool StartArray()
+    {
+        if (capturedDepth > 0)
+            return openCaptured (JsonToken::Kind::startArray);
+        if (startsCapturedArray())
+            return openCapturedArray();
+        return open (juce::var (juce::Array<juce::var>()));
+    }
+    bool EndObject (rapidjson::SizeType)
+    {
+        if (capturedDepth > 0)
+            return closeCaptured (JsonToken::Kind::endObject);
+        return close();
+    }
+    bool EndArray (rapidjson::SizeType)
+    {
+        if (capturedDepth > 0)
+            return closeCaptured (JsonToken::Kind::endArray);
+        return close();
+    }
 
     bool Key (const char* name, rapidjson::SizeType length, bool)
     {
-        // The framework cannot name a property with an empty name (or one cut
-        // short by a NUL character).
-        if (length == 0 || std::memchr (name, '\0', length) != nullptr)
-            return refuse (Refusal::syntax, "invalid property name");
-        if (! Utilities::isValidUtf8 ({ name, length }))
-            return refuse (Refusal::syntax, "invalid UTF-8 in a property name");
-        // Documents repeat a few names many times over; each new name costs
-        // a look-up in the framework's shared, locked pool of names.
-        lookupKey.assign (name, length);
-        if (const auto known = knownKeys.find (lookupKey); known != knownKeys.end())
+        // A name met just before passed the checks below then.
+        const auto* identifier = recentIdentifier (name, length);
+        if (identifier == nullptr)
         {
-            pendingKey = known->second;
-            return true;
+            // The framework cannot name a property with an empty name (or one
+            // cut short by a NUL character).
+            if (length == 0 || std::memchr (name, '\0', length) != nullptr)
+                return refuse (Refusal::syntax, "invalid property name");
+            if (! Utilities::isValidUtf8 ({ name, length }))
+                return refuse (Refusal::syntax, "invalid UTF-8 in a property name");
+            identifier = &identifierFor (name, length);
         }
-        pendingKey = juce::Identifier (juce::String::fromUTF8 (name, (int) length));
-        if (knownKeys.size() < maxKnownKeys)
-            knownKeys.emplace (lookupKey, pendingKey);
+        if (capturedDepth > 0)
+            captured.push_back ({ JsonToken::Kind::key, identifier, {} });
+        else
+            pendingKey = *identifier;
         return true;
     }
 
@@ -139,7 +225,126 @@ private:
         return exponent != end && exponent + 1 != end && exponent[1] == '-';
     }
 
+    // Documents repeat a few names many times over; each new name costs a
+    // look-up in the framework's shared, locked pool of names, and the names
+    // of an element come back element after element. The Identifier returned
+    // stays valid while this builder lives (one past maxKnownKeys: until the
+    // next name, or while its captured element is read).
+    const juce::Identifier* recentIdentifier (const char* name, size_t length) const
+    {
+        for (const auto* recent : recentKeys)
+            if (recent != nullptr && recent->first.size() == length && std::memcmp (recent->first.data(), name, length) == 0)
+                return &recent->second;
+        return nullptr;
+    }
+
+    const juce::Identifier& identifierFor (const char* name, size_t length)
+    {
+        lookupKey.assign (name, length);
+        auto known = knownKeys.find (lookupKey);
+        if (known == knownKeys.end())
+        {
+            juce::Identifier identifier (juce::String::fromUTF8 (name, (int) length));
+            if (knownKeys.size() >= maxKnownKeys)
+            {
+                if (capturedDepth > 0)
+                    return otherKeys.emplace_back (std::move (identifier));
+                uncachedKey = std::move (identifier);
+                return uncachedKey;
+            }
+            known = knownKeys.emplace (lookupKey, std::move (identifier)).first;
+        }
+        recentKeys[nextRecentKey] = &*known;
+        nextRecentKey = (nextRecentKey + 1) % recentKeys.size();
+        return known->second;
+    }
+
     bool unexpectedNumber() { return refuse (Refusal::syntax, "number not read as text"); }
+
+    // An array under the captured property name, opened where the framework's
+    // values are being built (not inside another captured array).
+    bool startsCapturedArray() const
+    {
+        return arrayReader != nullptr && ! open_.empty() && open_.back().object != nullptr && pendingKey == arrayKey;
+    }
+
+    bool openCapturedArray()
+    {
+        if ((int) open_.size() >= JsonLimits::maxDepth)
+            return refuse (Refusal::tooDeep, "nested too deeply");
+        capturedKey = pendingKey;
+        capturedDepth = 1;
+        captured.clear();
+        arrayReader->beginArray();
+        return true;
+    }
+
+    bool openCaptured (JsonToken::Kind kind)
+    {
+        // The captured array and what it holds count towards the depth as
+        // the framework's values would.
+        if ((int) open_.size() + capturedDepth >= JsonLimits::maxDepth)
+            return refuse (Refusal::tooDeep, "nested too deeply");
+        captured.push_back ({ kind, nullptr, {} });
+        ++capturedDepth;
+        return true;
+    }
+
+    bool closeCaptured (JsonToken::Kind kind)
+    {
+        if (--capturedDepth == 0)
+        {
+            const auto value = arrayReader->endArray();
+            captured.clear();
+            pendingKey = capturedKey;
+            return add (value);
+        }
+        captured.push_back ({ kind, nullptr, {} });
+        if (capturedDepth == 1)
+            takeCapturedElement();
+        return true;
+    }
+
+    // Numbers of a captured element are handed on as numbers, without
+    // making a framework value of each.
+    bool addInteger (juce::int64 value)
+    {
+        if (capturedDepth > 0)
+            return addCapturedToken ({ JsonToken::Kind::integer, nullptr, {}, value });
+        if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
+            return add (juce::var ((int) value));
+        return add (juce::var (value));
+    }
+
+    bool addFloating (double value)
+    {
+        if (capturedDepth > 0)
+            return addCapturedToken ({ JsonToken::Kind::floating, nullptr, {}, 0, value });
+        return add (juce::var (value));
+    }
+
+    bool addCapturedToken (JsonToken&& token)
+    {
+        captured.push_back (std::move (token));
+        if (capturedDepth == 1)
+            takeCapturedElement();
+        return true;
+    }
+
+    bool addCaptured (juce::var&& value)
+    {
+        captured.push_back ({ JsonToken::Kind::value, nullptr, std::move (value) });
+        if (capturedDepth == 1)
+            takeCapturedElement();
+        return true;
+    }
+
+    void takeCapturedElement()
+    {
+        arrayReader->addElement (captured);
+        captured.clear();
+        otherKeys.clear();
+    }
 
     bool open (juce::var container)
     {
@@ -158,8 +363,18 @@ private:
         return true;
     }
 
+    // Scalars come as temporaries: moved, not copied, into a captured element.
+    bool add (juce::var&& value)
+    {
+        if (capturedDepth > 0)
+            return addCaptured (std::move (value));
+        return add (static_cast<const juce::var&> (value));
+    }
+
     bool add (const juce::var& value)
     {
+        if (capturedDepth > 0)
+            return addCaptured (juce::var (value));
         if (open_.empty())
         {
             if (! value.isObject() && ! value.isArray())
@@ -198,8 +413,19 @@ private:
 
     std::vector<Open> open_;
     juce::Identifier pendingKey;
+    // The captured array being read: its property's name, how deep the
+    // parser is inside it (0: none is open), the element read so far.
+    const juce::Identifier arrayKey;
+    JsonArrayReader* const arrayReader;
+    juce::Identifier capturedKey;
+    int capturedDepth = 0;
+    JsonTokens captured;
     std::string lookupKey;
-    std::unordered_map<std::string, juce::Identifier> knownKeys;
+    std::unordered_map<std::string, juce::Identifier> knownKeys;  // its elements never move
+    std::deque<juce::Identifier> otherKeys;                       // captured names past maxKnownKeys
+    juce::Identifier uncachedKey;
+    std::array<const std::pair<const std::string, juce::Identifier>*, 4> recentKeys {};
+    size_t nextRecentKey = 0;
 };
 
 bool fail (juce::var& result, juce::String* error, const juce::String& message)
@@ -209,16 +435,11 @@ bool fail (juce::var& result, juce::String* error, const juce::String& message)
         *error = message;
     return false;
 }
-} // namespace
 
-bool parseJson (const juce::String& text, juce::var& result, juce::String* error)
+// bytes ends at its first NUL, at size.
+bool parseText (const char* const bytes, const size_t size, juce::var& result, juce::String* error, const JsonReadOptions& options)
 {
     result = juce::var();
-
-    // The framework keeps its text as NUL-terminated UTF-8 (not necessarily
-    // valid UTF-8): take its bytes as they are, the parser validates them.
-    const char* const bytes = text.toRawUTF8();
-    const auto size = std::strlen (bytes);
 
     if (size > JsonLimits::maxBytes)
     {
@@ -226,17 +447,18 @@ bool parseJson (const juce::String& text, juce::var& result, juce::String* error
         return fail (result, error, "too large");
     }
 
-    const auto isJsonSpace = [] (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     if (std::all_of (bytes, bytes + size, isJsonSpace))
         return fail (result, error, "empty document");
 
     try
     {
-        VarBuilder builder;
+        VarBuilder builder (options);
         // The stream ends at the text's NUL.
-        rapidjson::StringStream stream (bytes);
+        TextStream stream (bytes, size);
         rapidjson::Reader reader;
-        const auto parsed = reader.Parse<parseFlags> (stream, builder);
+        // Text checked whole as UTF-8 passes the parser's check of each string.
+        const auto parsed = options.textIsValidUtf8 ? reader.Parse<parseFlags & ~rapidjson::kParseValidateEncodingFlag> (stream, builder)
+                                                    : reader.Parse<parseFlags> (stream, builder);
         if (! parsed.IsError() && builder.refusal == Refusal::none)
         {
             result = builder.result;
@@ -268,6 +490,96 @@ bool parseJson (const juce::String& text, juce::var& result, juce::String* error
         log ("ERROR: JSON text of {} bytes does not fit in memory", size);
         return fail (result, error, "out of memory");
     }
+}
+} // namespace
+
+bool parseJson (const juce::String& text, juce::var& result, juce::String* error)
+{
+    // The framework keeps its text as NUL-terminated UTF-8 (not necessarily
+    // valid UTF-8): take its bytes as they are, the parser validates them.
+    const char* const bytes = text.toRawUTF8();
+    return parseText (bytes, std::strlen (bytes), result, error, {});
+}
+
+bool parseJson (const std::string& text, juce::var& result, juce::String* error, const JsonReadOptions& options)
+{
+    return parseText (text.c_str(), std::strlen (text.c_str()), result, error, options);
+}
+
+juce::var JsonToken::toVar() const
+{
+    switch (kind)
+    {
+        case Kind::integer:
+            if (integer >= std::numeric_limits<int>::min() && integer <= std::numeric_limits<int>::max())
+                return juce::var ((int) integer);
+            return juce::var (integer);
+        case Kind::floating:
+            return juce::var (floating);
+        case Kind::value:
+            return value;
+        case Kind::startObject:
+        case Kind::endObject:
+        case Kind::startArray:
+        case Kind::endArray:
+        case Kind::key:
+            break;
+    }
+    return {};
+}
+
+juce::var makeJsonValue (const JsonTokens& element)
+{
+    struct Open
+    {
+        juce::Array<juce::var>* array;
+        juce::DynamicObject* object;
+    };
+    juce::var top;
+    std::vector<Open> open;
+    juce::Identifier key;
+    const auto add = [&] (const juce::var& value) {
+        if (open.empty())
+            top = value;
+        else if (open.back().array != nullptr)
+            open.back().array->add (value);
+        else
+            open.back().object->setProperty (key, value);
+    };
+    for (const auto& token : element)
+    {
+        switch (token.kind)
+        {
+            case JsonToken::Kind::startObject:
+            {
+                const juce::var container (new juce::DynamicObject());
+                add (container);
+                open.push_back ({ nullptr, container.getDynamicObject() });
+                break;
+            }
+            case JsonToken::Kind::startArray:
+            {
+                const juce::var container (juce::Array<juce::var>{});
+                add (container);
+                open.push_back ({ container.getArray(), nullptr });
+                break;
+            }
+            case JsonToken::Kind::endObject:
+            case JsonToken::Kind::endArray:
+                if (! open.empty())
+                    open.pop_back();
+                break;
+            case JsonToken::Kind::key:
+                key = *token.key;
+                break;
+            case JsonToken::Kind::value:
+            case JsonToken::Kind::integer:
+            case JsonToken::Kind::floating:
+                add (token.toVar());
+                break;
+        }
+    }
+    return top;
 }
 
 } // namespace Zelo::ZeLib

@@ -6,6 +6,9 @@
 // framework's values are built from what it reads. (The framework's own
 // parser recurses per bracket and accepts a looser dialect.)
 
+#include <string>
+#include <vector>
+
 #include <juce_core/juce_core.h>
 
 namespace Zelo::ZeLib
@@ -29,5 +32,67 @@ struct JsonLimits
 // text) returns false with the parser's message in error and writes no line:
 // callers report in their own words. result is void whenever false is returned.
 bool parseJson (const juce::String& text, juce::var& result, juce::String* error = nullptr);
+
+// One step of what the parser read, within an element of a captured array
+// (see JsonArrayReader): a bracket, a property name, a number (an integer or
+// a double, as above), or another scalar value.
+struct JsonToken
+{
+    enum class Kind
+    {
+        startObject,
+        endObject,
+        startArray,
+        endArray,
+        key,
+        integer,
+        floating,
+        value
+    };
+    Kind kind;
+    const juce::Identifier* key = nullptr;  // key: the reader's own, valid while it reads
+    juce::var value;                        // value: a string, a bool or null
+    juce::int64 integer = 0;                // integer
+    double floating = 0.0;                  // floating
+
+    // The framework's value of a number or another scalar (void for the rest).
+    juce::var toVar() const;
+};
+using JsonTokens = std::vector<JsonToken>;
+
+// The framework's value of one whole element: what parseJson would have made.
+juce::var makeJsonValue (const JsonTokens& element);
+
+// Reads the arrays that are the value of a property of one name in a form of
+// its own, for documents whose bulk is one kind of array (a song's events):
+// making a framework value for each of their elements costs several
+// allocations that the caller's form does without. Every limit and check of
+// parseJson applies to what it is handed.
+class JsonArrayReader
+{
+public:
+    virtual ~JsonArrayReader() = default;
+    // An array opens as the value of the property.
+    virtual void beginArray() = 0;
+    // One of its elements, whole (its own brackets included). The tokens are
+    // only valid during the call.
+    virtual void addElement (const JsonTokens& element) = 0;
+    // The array closed: the value that stands for it in the document.
+    virtual juce::var endArray() = 0;
+};
+
+struct JsonReadOptions
+{
+    juce::Identifier arrayKey;
+    JsonArrayReader* arrayReader = nullptr;
+    // The caller has found the whole text valid UTF-8 (Utilities::isValidUtf8,
+    // as strict as the parser's own check): the strings are not checked again.
+    bool textIsValidUtf8 = false;
+};
+
+// The same as above, for text held as bytes (which, as in a framework string,
+// end at the first NUL), with the arrays under options.arrayKey handed to
+// options.arrayReader (when both are set).
+bool parseJson (const std::string& text, juce::var& result, juce::String* error, const JsonReadOptions& options);
 
 } // namespace Zelo::ZeLib

@@ -118,9 +118,29 @@ void appendJsonDouble (std::string& text, double number)
     std::memcpy (&bits, &number, sizeof bits);
     const auto mantissa = (bits & ((uint64_t { 1 } << 52) - 1)) | (uint64_t { 1 } << 52);
     const int exponent = static_cast<int> ((bits >> 52) & 0x7ff) - 1075;
-    unsigned __int128 scaled = mantissa;
-    for (int i = 0; i < places; ++i)
-        scaled *= 5;
+    // 5^places fits 64 bits for every place count decimalPlacesFor gives.
+    static constexpr uint64_t powersOfFive[] = { 1ull,
+                                                 5ull,
+                                                 25ull,
+                                                 125ull,
+                                                 625ull,
+                                                 3125ull,
+                                                 15625ull,
+                                                 78125ull,
+                                                 390625ull,
+                                                 1953125ull,
+                                                 9765625ull,
+                                                 48828125ull,
+                                                 244140625ull,
+                                                 1220703125ull,
+                                                 6103515625ull,
+                                                 30517578125ull,
+                                                 152587890625ull,
+                                                 762939453125ull,
+                                                 3814697265625ull,
+                                                 19073486328125ull,
+                                                 95367431640625ull };
+    const unsigned __int128 scaled = static_cast<unsigned __int128> (mantissa) * powersOfFive[places];
     const int shift = exponent + places;
     uint64_t rounded = 0;
     if (shift >= 0)
@@ -146,13 +166,17 @@ void appendJsonDouble (std::string& text, double number)
     int firstKept = 0;
     while (firstKept < places - 1 && digits[firstKept] == '0')
         ++firstKept;
+    // Laid out forwards, then appended at once.
+    char written[40];
+    int size = 0;
     if (std::signbit (number))
-        text += '-';
+        written[size++] = '-';
     for (int i = length - 1; i >= places; --i)
-        text += digits[i];
-    text += '.';
+        written[size++] = digits[i];
+    written[size++] = '.';
     for (int i = places - 1; i >= firstKept; --i)
-        text += digits[i];
+        written[size++] = digits[i];
+    text.append (written, static_cast<size_t> (size));
 }
 
 JsonTextWriter::JsonTextWriter (std::string& text) : out (text) {}

@@ -8,6 +8,7 @@
 #include "Data/Track.h"
 #include "TestSupport.h"
 #include "ZeLib/ChunkEnvelope.h"
+#include "ZeLib/JsonReader.h"
 
 namespace Zelo::Vemo::Data
 {
@@ -200,6 +201,106 @@ TEST (TrackChunk, EventBytesKeepTheirLowEightBits)
     EXPECT_EQ (event.message, (std::vector<uint8_t> { 0x90, 0xFF, 0x7F }));
     EXPECT_FALSE (event.readChunk (parse ("[1, 2]")));
     EXPECT_FALSE (event.readChunk (parse ("\"text\"")));
+}
+
+// A clip read from text as a project load reads it (its events straight
+// into clip events) and as any other reader does (the framework's values):
+// whether it reads, what it holds, and every line written.
+struct ClipRead
+{
+    bool read = false;
+    Clip clip;
+    std::string lines;
+};
+
+ClipRead readClipText (const std::string& text, bool straight)
+{
+    ClipRead outcome;
+    CapturedOutput output;
+    juce::var payload;
+    ClipEventsReader events;
+    const bool parsed = straight ? ZeLib::parseJson (text, payload, nullptr, { ClipEventsReader::arrayKey(), &events })
+                                 : ZeLib::parseJson (juce::String::fromUTF8 (text.data(), (int) text.size()), payload);
+    outcome.read = parsed && outcome.clip.readChunk (payload);
+    outcome.lines = output.out();
+    return outcome;
+}
+
+TEST (ClipEventsReader, ReadsEveryEventArrayAsTheFrameworksValuesRead)
+{
+    // Events of the plain form, and of every other: names in another order,
+    // repeated or missing, numbers of other kinds, other values, nesting.
+    const char* const arrays[] = {
+        R"([])",
+        R"([{"timestamp": 0.5, "message": [144, 60, 100]}, {"timestamp": 1.25, "message": [128, 60, 0]}])",
+        R"([{"message": [144, 60, 100], "timestamp": 0.5}])",
+        R"([{"timestamp": 0.5, "message": []}])",
+        R"([{"timestamp": 0.5, "message": [400, -1, 127, 9223372036854775807, -9223372036854775808]}])",
+        R"([{"timestamp": -3.5, "message": [144, 1, 2]}, {"timestamp": 1e300, "message": [144, 1, 2]}])",
+        R"([{"timestamp": 0.5, "timestamp": 2.5, "message": [144, 60, 100]}])",
+        R"([{"timestamp": 0.5, "message": [1], "message": [144, 60, 100]}])",
+        R"([{"timestamp": 1, "message": [144, 60, 100]}])",
+        R"([{"timestamp": 0.5, "message": [144, 60.0, 100]}])",
+        R"([{"timestamp": 0.5, "message": [144, true, 100]}])",
+        R"([{"timestamp": 0.5, "message": [144, [60], 100]}])",
+        R"([{"timestamp": 0.5, "message": {"0": 144}}])",
+        R"([{"timestamp": 0.5}])",
+        R"([{"message": [144]}])",
+        R"([{"timestamp": 0.5, "message": [144], "velocity": 3}])",
+        R"([{"timestamp": "0.5", "message": [144]}])",
+        R"([{"timestamp": 0.5, "message": [144]}, 7, "text", null, [1, 2]])",
+        R"([{"timestamp": 0.5, "message": [144]}, {"timestamp": 1.5, "message": [144], "events": [{"timestamp": 1.0, "message": [1]}]}])",
+        R"([{}, {"timestamp": 0.5, "message": [144]}])",
+        R"([{"timestamp": 0.5, "message": [144, 60, 100]}, {"timestamp": 0.75, "message": [144, 60, 100]}, {"timestamp": 0.5}])",
+    };
+    for (const auto* events : arrays)
+    {
+        for (const char* length : { "16.0", "2.5" })
+        {
+            const auto text = std::string (R"({"length": )") + length + R"(, "events": )" + events + "}";
+            SCOPED_TRACE (text);
+            const auto straight = readClipText (text, true);
+            const auto framework = readClipText (text, false);
+            EXPECT_EQ (straight.read, framework.read);
+            EXPECT_EQ (straight.lines, framework.lines);
+            EXPECT_EQ (straight.clip.length, framework.clip.length);
+            ASSERT_EQ (straight.clip.events.size(), framework.clip.events.size());
+            for (size_t i = 0; i < straight.clip.events.size(); ++i)
+            {
+                EXPECT_EQ (straight.clip.events[i].timestamp, framework.clip.events[i].timestamp);
+                EXPECT_EQ (straight.clip.events[i].message, framework.clip.events[i].message);
+            }
+        }
+    }
+
+    // Under other names, or as another kind of value, "events" is what it
+    // always was for the clip's key check.
+    for (const char* text : { R"({"length": 4.0, "events": {"timestamp": 0.5}})", R"({"length": 4.0, "event": []})",
+                              R"({"events": [{"timestamp": 0.5, "message": [144]}]})",
+                              R"({"length": 4.0, "events": [], "extra": []})" })
+    {
+        SCOPED_TRACE (text);
+        const auto straight = readClipText (text, true);
+        const auto framework = readClipText (text, false);
+        EXPECT_FALSE (straight.read);
+        EXPECT_FALSE (framework.read);
+        EXPECT_EQ (straight.lines, framework.lines);
+    }
+}
+
+TEST (ClipEventsReader, ADocumentsClipIsReadOnce)
+{
+    juce::var payload;
+    ClipEventsReader events;
+    ASSERT_TRUE (ZeLib::parseJson (std::string (R"({"length": 4.0, "events": [{"timestamp": 0.5, "message": [144]}]})"), payload,
+                                   nullptr, { ClipEventsReader::arrayKey(), &events }));
+    Clip first;
+    ASSERT_TRUE (first.readChunk (payload));
+    EXPECT_EQ (first.events.size(), 1u);
+    CapturedOutput output;
+    Clip second;
+    EXPECT_FALSE (second.readChunk (payload));
+    EXPECT_NE (output.out().find ("read twice"), std::string::npos);
 }
 
 } // namespace

@@ -279,6 +279,37 @@ TEST (PatchSamples, FollowTheSamplersRateAndReleaseOldSamples)
     EXPECT_TRUE (watch.expired());
 }
 
+TEST (PatchSamples, HeldSamplesOutliveTheirPatchesUntilTheHoldEnds)
+{
+    SampleFolder samples;
+    samples.write ("kept.wav", 1, 44100.0, 4410, constant (0.25f));
+    samples.write ("dropped.wav", 1, 44100.0, 4410, constant (0.5f));
+
+    auto patch = makePatch ("kept.wav", 44100.0);
+    auto other = makePatch ("dropped.wav", 44100.0);
+    const std::weak_ptr<Data::Sample> kept = patch->getSample();
+    const std::weak_ptr<Data::Sample> dropped = other->getSample();
+    ASSERT_FALSE (kept.expired());
+
+    // A song replaced by another: its patches go while the hold keeps their
+    // samples, and the new song's patch takes the decoded one.
+    auto held = Data::holdSharedSamples();
+    EXPECT_GE (held.size(), 2u);
+    patch.reset();
+    other.reset();
+    EXPECT_FALSE (kept.expired());
+    EXPECT_FALSE (dropped.expired());
+    auto again = makePatch ("kept.wav", 44100.0);
+    EXPECT_EQ (again->getSample(), kept.lock());
+
+    // What the new song did not take goes with the hold.
+    held.clear();
+    EXPECT_TRUE (dropped.expired());
+    EXPECT_FALSE (kept.expired());
+    again.reset();
+    EXPECT_TRUE (kept.expired());
+}
+
 TEST (PatchSamples, SharedAudioIsReplacedNotChangedAndARewrittenFileIsReadAnew)
 {
     SampleFolder samples;

@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 #include "ZeLib/JsonReader.h"
+#include "ZeLib/JsonWriter.h"
 
 namespace
 {
@@ -175,6 +176,108 @@ TEST (JsonReader, BuildsTheFrameworksValues)
     juce::var again;
     ASSERT_TRUE (parseJson (written, again));
     EXPECT_EQ (juce::JSON::toString (again), written);
+}
+
+// Stands each captured array in as an array of its elements' own values, as
+// makeJsonValue makes them, and counts what it was handed.
+class RebuildingArrayReader final : public JsonArrayReader
+{
+public:
+    void beginArray() override
+    {
+        elements = juce::var (juce::Array<juce::var>{});
+        ++arrays;
+    }
+    void addElement (const JsonTokens& element) override { elements.getArray()->add (makeJsonValue (element)); }
+    juce::var endArray() override { return elements; }
+
+    juce::var elements;
+    int arrays = 0;
+};
+
+TEST (JsonReader, CapturedArraysReadAsTheFrameworksValuesWithEveryLimit)
+{
+    // Rebuilt from its tokens, every document reads as without capture.
+    for (const std::string text : {
+             R"({"items": []})",
+             R"({"items": [1, -2, 3.5, 9223372036854775807, "text", "\u00e9", true, false, null, [], {}]})",
+             R"({"a": {"items": [{"x": [1, {"y": [[2]]}], "x": 3, "items": [4]}]}, "b": [{"items": [5]}], "items": 6})",
+             R"([{"items": [[[[]]]], "other": [1]}, {"items": [{"b": 1}]}])",
+             R"({"item": [1], "Items": [2], "items": [{"z": 1, "a": 2, "m": 3}]})",
+         })
+    {
+        SCOPED_TRACE (text);
+        juce::var plain, captured;
+        RebuildingArrayReader reader;
+        ASSERT_TRUE (parseJson (juce::String::fromUTF8 (text.data(), (int) text.size()), plain));
+        ASSERT_TRUE (parseJson (text, captured, nullptr, { "items", &reader }));
+        EXPECT_GT (reader.arrays, 0);
+        EXPECT_EQ (toJsonText (captured), toJsonText (plain));
+    }
+
+    // Arrays inside a captured one are handed on whole, not captured again.
+    {
+        juce::var result;
+        RebuildingArrayReader reader;
+        ASSERT_TRUE (parseJson (std::string (R"({"items": [{"items": [{"items": []}]}]})"), result, nullptr, { "items", &reader }));
+        EXPECT_EQ (reader.arrays, 1);
+    }
+
+    // The limits hold inside captured arrays: depth counts from the top of the
+    // document, numbers and names are checked.
+    const auto deep = [] (size_t depth) { return R"({"items": )" + nested (depth) + "}"; };
+    const struct
+    {
+        std::string text;
+        const char* line;
+    } refusals[] = {
+        { deep (JsonLimits::maxDepth), "ERROR: JSON text is nested deeper than 512 levels\n" },
+        { deep (100000), "ERROR: JSON text is nested deeper than 512 levels\n" },
+        { R"({"items": [1e400]})", "ERROR: JSON text holds a number too long to read\n" },
+        { R"({"items": [{"a": 18446744073709551616}]})", "ERROR: JSON text holds a number too long to read\n" },
+        { R"({"items": [{"": 1}]})", "" },
+        { "{\"items\": [{\"\\u0000\": 1}]}", "" },
+        { "{\"items\": [\"\\udc00\"]}", "" },
+        { R"({"items": [1,]})", "" },
+    };
+    for (const auto& refusal : refusals)
+    {
+        SCOPED_TRACE (refusal.text.substr (0, 40));
+        juce::var plain, captured;
+        RebuildingArrayReader reader;
+        Zelo::Test::CapturedOutput output;
+        EXPECT_FALSE (parseJson (juce::String::fromUTF8 (refusal.text.data(), (int) refusal.text.size()), plain));
+        EXPECT_EQ (output.out(), refusal.line);
+        output.clear();
+        EXPECT_FALSE (parseJson (refusal.text, captured, nullptr, { "items", &reader }));
+        EXPECT_EQ (output.out(), refusal.line);
+        EXPECT_TRUE (captured.isVoid());
+    }
+    // One level less than the limit reads, captured or not.
+    juce::var result;
+    RebuildingArrayReader reader;
+    EXPECT_TRUE (parseJson (deep (JsonLimits::maxDepth - 1), result, nullptr, { "items", &reader }));
+}
+
+TEST (JsonReader, TextAsBytesEndsAtItsFirstNulAndSkipsAnyWhitespace)
+{
+    juce::var result;
+    const std::string withNul ("[1, 2]\0garbage", 14);
+    ASSERT_TRUE (parseJson (withNul, result, nullptr, {}));
+    EXPECT_EQ (result.size(), 2);
+    EXPECT_FALSE (parseJson (std::string ("\0[1]", 4), result, nullptr, {}));
+
+    // Runs of indentation of every length and mix, up to the text's very end.
+    for (size_t spaces = 0; spaces < 40; ++spaces)
+    {
+        const std::string gap (spaces, ' ');
+        const auto text = gap + "{" + gap + "\"a\"" + gap + ":\r\n" + gap + "[" + gap + "1," + gap + "\t 2" + gap + "]\n"
+                        + gap + "}" + gap;
+        SCOPED_TRACE (spaces);
+        ASSERT_TRUE (parseJson (text, result, nullptr, {}));
+        EXPECT_EQ (toJsonText (result), toJsonText (juce::JSON::parse ("{\"a\": [1, 2]}")));
+        EXPECT_FALSE (parseJson (text + gap + "x", result, nullptr, {}));
+    }
 }
 
 } // namespace

@@ -204,12 +204,16 @@ void SendReverb::DelayLine::setSize (int newSize)
 {
     // A line of at least one sample, so that a run always moves on.
     newSize = juce::jmax (1, newSize);
+    // A line of a new size comes silent from assign: it is not filled again.
     if (newSize != size())
     {
         buffer.assign (static_cast<size_t> (newSize), 0.0f);
         index = 0;
     }
-    std::fill (buffer.begin(), buffer.end(), 0.0f);
+    else
+    {
+        std::fill (buffer.begin(), buffer.end(), 0.0f);
+    }
 }
 
 SendReverb::SendReverb()

@@ -8,19 +8,27 @@
 #include <cstring>
 #include <new>
 
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+#include <sys/mman.h>
+#endif
+
 namespace Zelo::Sampler
 {
 
 // A delay line's samples, silent when first sized. Five seconds of line are
-// megabytes per channel; taken with calloc they come as pages the system
-// hands out already zero, rather than being written zero by zero on the
-// thread that prepares (a song of sixteen tracks sizes thirty-two lines at
-// once). Resizing keeps the samples the shorter length holds, as a vector does.
+// megabytes per channel, and a song of sixteen tracks sizes thirty-two lines
+// at once: they are mapped straight from the system, as pages it hands out
+// already zero and only once written, rather than written zero by zero on the
+// thread that prepares. (calloc does the same only while the allocator maps
+// blocks of this size itself; once one such block has been freed, it serves
+// the next from its heap and writes all of it.) Unmapping gives them back, so
+// a song's lines stay resident only while it is loaded. Resizing keeps the
+// samples the shorter length holds, as a vector does.
 class LineSamples
 {
 public:
     LineSamples() = default;
-    ~LineSamples() { std::free (samples); }
+    ~LineSamples() { release (samples, count); }
     LineSamples (const LineSamples&) = delete;
     LineSamples& operator= (const LineSamples&) = delete;
 
@@ -28,12 +36,10 @@ public:
     {
         if (newSize == count)
             return;
-        auto* fresh = static_cast<float*> (std::calloc (std::max<size_t> (newSize, 1), sizeof (float)));
-        if (fresh == nullptr)
-            throw std::bad_alloc();
+        auto* fresh = acquire (newSize);
         if (samples != nullptr)
             std::memcpy (fresh, samples, std::min (count, newSize) * sizeof (float));
-        std::free (samples);
+        release (samples, count);
         samples = fresh;
         count = newSize;
     }
@@ -47,6 +53,35 @@ public:
     bool empty() const noexcept { return count == 0; }
 
 private:
+    static size_t bytesFor (size_t size) noexcept { return std::max<size_t> (size, 1) * sizeof (float); }
+
+    static float* acquire (size_t size)
+    {
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+        void* mapped = ::mmap (nullptr, bytesFor (size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        return static_cast<float*> (mapped);
+#else
+        auto* fresh = static_cast<float*> (std::calloc (std::max<size_t> (size, 1), sizeof (float)));
+        if (fresh == nullptr)
+            throw std::bad_alloc();
+        return fresh;
+#endif
+    }
+
+    static void release (float* memory, size_t size) noexcept
+    {
+        if (memory == nullptr)
+            return;
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+        ::munmap (memory, bytesFor (size));
+#else
+        juce::ignoreUnused (size);
+        std::free (memory);
+#endif
+    }
+
     float* samples = nullptr;
     size_t count = 0;
 };

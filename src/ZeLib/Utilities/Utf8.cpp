@@ -1,6 +1,7 @@
 #include "ZeLib/Utilities/Utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include <fmt/format.h>
 #include <juce_core/juce_core.h>
@@ -15,6 +16,17 @@ bool isValidUtf8 (std::string_view text)
     std::size_t i = 0;
     while (i < size)
     {
+        // Text is mostly ASCII: eight bytes at a time while none has its high bit.
+        while (size - i >= 8)
+        {
+            std::uint64_t word;
+            std::memcpy (&word, bytes + i, sizeof (word));
+            if ((word & 0x8080808080808080ull) != 0)
+                break;
+            i += 8;
+        }
+        if (i >= size)
+            break;
         const std::uint8_t lead = bytes[i];
         if (lead < 0x80)
         {

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace Zelo::Sampler::Test
 {
@@ -159,6 +162,39 @@ TEST (EffectSectionSafety, DelayLinesArePowersOfTwoForTheRate)
             EXPECT_EQ (static_cast<size_t> (line.mask), length - 1) << rate;
         }
     }
+}
+
+TEST (EffectSectionSafety, DelayLinesStartSilentEvenWhereFreedLinesWere)
+{
+    // Lines freed with a song and sized again for the next: every sample of
+    // the new ones is silence, whatever the old ones held.
+    for (int round = 0; round < 3; ++round)
+    {
+        std::vector<std::unique_ptr<StereoDelay>> delays;
+        for (int i = 0; i < 4; ++i)
+        {
+            delays.push_back (std::make_unique<StereoDelay>());
+            ASSERT_TRUE (delays.back()->prepare (48000.0));
+            for (const auto& line : delays.back()->lines)
+                ASSERT_TRUE (std::all_of (line.buffer.data(), line.buffer.data() + line.buffer.size(), [] (float x) { return x == 0.0f; }));
+            for (auto& line : delays.back()->lines)
+                std::fill (line.buffer.begin(), line.buffer.end(), 0.75f);
+        }
+    }
+
+    // A new rate keeps what the shorter line holds; the rest is silence.
+    StereoDelay delay;
+    ASSERT_TRUE (delay.prepare (48000.0));
+    auto& line = delay.lines[0].buffer;
+    std::fill (line.begin(), line.end(), 0.5f);
+    const auto shorter = line.size();
+    ASSERT_TRUE (delay.prepare (96000.0));
+    ASSERT_EQ (line.size(), 2 * shorter);
+    EXPECT_TRUE (std::all_of (line.data(), line.data() + shorter, [] (float x) { return x == 0.5f; }));
+    EXPECT_TRUE (std::all_of (line.data() + shorter, line.data() + line.size(), [] (float x) { return x == 0.0f; }));
+    ASSERT_TRUE (delay.prepare (48000.0));
+    EXPECT_EQ (line.size(), shorter);
+    EXPECT_TRUE (std::all_of (line.data(), line.data() + line.size(), [] (float x) { return x == 0.5f; }));
 }
 
 TEST (EffectSectionSafety, ExtremeValuesKeepEverythingFinite)
