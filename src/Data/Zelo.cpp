@@ -254,12 +254,18 @@ void Zelo::renameProject (const std::string& newName)
     project->name = fileDisplayName (target);
 }
 
+juce::File Zelo::chooseFileToSave (const juce::String& title, const juce::String& extension) const
+{
+    // The native dialog adds the extension itself (to ask before overwriting
+    // that file); a chooser a test gives may not.
+    const SaveDialogRequest request { title, juce::File::getSpecialLocation (juce::File::userHomeDirectory), "*" + extension,
+                                      extension };
+    return withDefaultExtension (saveFileChooser (request), extension);
+}
+
 bool Zelo::exportProject (const juce::File& source)
 {
-    const auto chosen = withDefaultExtension (saveFileChooser ({ "Export project",
-                                                                 juce::File::getSpecialLocation (juce::File::userHomeDirectory),
-                                                                 "*" + projectExtension, projectExtension }),
-                                              projectExtension);
+    const auto chosen = chooseFileToSave ("Export project", projectExtension);
     if (chosen == juce::File())
         return false;
     juce::MemoryBlock bytes;
@@ -270,10 +276,7 @@ bool Zelo::exportProject (const juce::File& source)
 
 bool Zelo::exportAudio (std::function<void (bool)> done)
 {
-    const auto chosen = withDefaultExtension (saveFileChooser ({ "Save audio recording",
-                                                                 juce::File::getSpecialLocation (juce::File::userHomeDirectory),
-                                                                 "*.wav", ".wav" }),
-                                              ".wav");
+    const auto chosen = chooseFileToSave ("Save audio recording", ".wav");
     if (chosen == juce::File())
     {
         if (done)

@@ -84,6 +84,9 @@ public:
 
 private:
     void onBounceFinished (bool rendered, const std::function<void (bool)>& done);
+    // Asks the dialog for a file of that extension, starting in the home
+    // folder; the extension is added to a chosen name that has none.
+    juce::File chooseFileToSave (const juce::String& title, const juce::String& extension) const;
 
     std::shared_ptr<Project> project;
     std::shared_ptr<PlayProcessing> playProcessing;

@@ -356,15 +356,15 @@ void MidiDeviceManager::editPortFound (BoardRecord& record, const CombinedMidiDe
         return;
     }
 
-    lastCheckedDevice.reset();
+    std::shared_ptr<MidiDevice> checkedDevice;
     switch (record.state)
     {
         case idle:
         case firmwareCheckDue:
-            record.state = checkFirmware (pair);
+            record.state = checkFirmware (pair, checkedDevice);
             break;
         case waitingForUpdatedBoard:
-            record.state = verifyUpdatedFirmware (pair);
+            record.state = verifyUpdatedFirmware (pair, checkedDevice);
             break;
         case ready:
             break;
@@ -374,7 +374,6 @@ void MidiDeviceManager::editPortFound (BoardRecord& record, const CombinedMidiDe
             return;
     }
 
-    auto checkedDevice = std::exchange (lastCheckedDevice, nullptr);
     if (record.state == ready)
     {
         record.editPort = pair;
@@ -388,7 +387,8 @@ void MidiDeviceManager::editPortFound (BoardRecord& record, const CombinedMidiDe
     }
 }
 
-MidiDeviceManager::BoardState MidiDeviceManager::checkFirmware (const CombinedMidiDeviceInfo& pair)
+MidiDeviceManager::BoardState MidiDeviceManager::checkFirmware (const CombinedMidiDeviceInfo& pair,
+                                                                std::shared_ptr<MidiDevice>& checkedDevice)
 {
     ZeloUpdater updater (pair, editDeviceFactory ? editDeviceFactory() : nullptr);
     updater.readModelReply();
@@ -420,12 +420,13 @@ MidiDeviceManager::BoardState MidiDeviceManager::checkFirmware (const CombinedMi
     }
 
     if (editDeviceFactory)
-        lastCheckedDevice = updater.getDevice();
+        checkedDevice = updater.getDevice();
     alreadyUpToDate();
     return ready;
 }
 
-MidiDeviceManager::BoardState MidiDeviceManager::verifyUpdatedFirmware (const CombinedMidiDeviceInfo& pair)
+MidiDeviceManager::BoardState MidiDeviceManager::verifyUpdatedFirmware (const CombinedMidiDeviceInfo& pair,
+                                                                        std::shared_ptr<MidiDevice>& checkedDevice)
 {
     ZeloUpdater updater (pair, editDeviceFactory ? editDeviceFactory() : nullptr);
     const auto boardVersion = updater.readFirmwareVersion();
@@ -440,7 +441,7 @@ MidiDeviceManager::BoardState MidiDeviceManager::verifyUpdatedFirmware (const Co
         && boardVersion.triplet (generation) == FirmwareVersion::builtIn().triplet (generation))
     {
         if (editDeviceFactory)
-            lastCheckedDevice = updater.getDevice();
+            checkedDevice = updater.getDevice();
         updateSucceeded();
         return ready;
     }

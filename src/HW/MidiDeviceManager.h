@@ -163,9 +163,11 @@ private:
     void playPortRegrouped (const CombinedMidiDeviceInfo& pair);
     void editPortFound (BoardRecord& record, const CombinedMidiDeviceInfo& pair);
     void updatePortPair (BoardRecord& record);
-    // Each runs one step with the board and returns the record's next state.
-    BoardState checkFirmware (const CombinedMidiDeviceInfo& pair);
-    BoardState verifyUpdatedFirmware (const CombinedMidiDeviceInfo& pair);
+    // Each runs one step with the board and returns the record's next state;
+    // a board found ready or updated leaves the device it was checked on in
+    // checkedDevice (when there is an edit device factory).
+    BoardState checkFirmware (const CombinedMidiDeviceInfo& pair, std::shared_ptr<MidiDevice>& checkedDevice);
+    BoardState verifyUpdatedFirmware (const CombinedMidiDeviceInfo& pair, std::shared_ptr<MidiDevice>& checkedDevice);
     void bootloaderFound (const CombinedMidiDeviceInfo& pair);
     void updateFromBootloader (const CombinedMidiDeviceInfo& pair);
     void firstStageLoaderFound (const CombinedMidiDeviceInfo& pair);
@@ -179,8 +181,6 @@ private:
     // The port pairs of the last scan.
     std::vector<CombinedMidiDeviceInfo> listedPairs;
     EditDeviceFactory editDeviceFactory;
-    // The device of the check that has just found a board ready or updated.
-    std::shared_ptr<MidiDevice> lastCheckedDevice;
 
     // Posted work holds a weak reference to this token and runs only while
     // the manager lives.

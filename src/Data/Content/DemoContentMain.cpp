@@ -10,12 +10,12 @@
 
 #include <array>
 #include <cstdio>
-#include <iterator>
 #include <map>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "Data/ContentFolders.h"
+#include "Data/Pads/PadTables.h"
 #include "Data/SafeFileWriter.h"
 #include "Data/Zelo.h"
 #include "HW/Midi/VirtualMidiBackend.h"
@@ -115,13 +115,13 @@ std::vector<Note> chords (int bars, const std::vector<std::vector<int>>& progres
 // it; a chord thus spreads over several strings.
 std::vector<Note> onGuitarStrings (std::vector<Note> notes)
 {
-    constexpr int strings[] = { 40, 45, 50, 55, 59, 64 };
+    const auto& strings = standardTuningNotes();
     constexpr int frets = 8;
-    std::vector<double> freeFrom (std::size (strings), -1.0);
+    std::vector<double> freeFrom (strings.size(), -1.0);
     std::stable_sort (notes.begin(), notes.end(), [] (const Note& a, const Note& b) { return a.beat < b.beat; });
     for (auto& note : notes)
     {
-        for (size_t string = 0; string < std::size (strings); ++string)
+        for (size_t string = 0; string < strings.size(); ++string)
         {
             if (note.note < strings[string] || note.note >= strings[string] + frets || freeFrom[string] > note.beat)
                 continue;
