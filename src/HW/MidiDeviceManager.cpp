@@ -403,6 +403,8 @@ MidiDeviceManager::BoardState MidiDeviceManager::checkFirmware (const CombinedMi
     {
         // Only test images are built in: a real board keeps its firmware.
         log ("No firmware is built in (test images only): the board's {} is kept", boardVersion.toString (" "));
+        if (editDeviceFactory)
+            checkedDevice = updater.getDevice();
         alreadyUpToDate();
         return ready;
     }

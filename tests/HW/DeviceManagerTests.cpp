@@ -357,6 +357,9 @@ TEST_F (BoardLifecycle, TestImagesAreNeverOfferedOrSentToABoardOutsideTheProcess
         GTEST_SKIP() << "real firmware images are built in";
     ScopedOutOfProcessBackend realPorts;
     acceptUpdates = true;
+    // A board found ready keeps the device of its check connected, as an
+    // up-to-date one does, so the edit port is opened once.
+    manager->setEditDeviceFactory ([] { return std::make_shared<MidiDevice>(); });
 
     struct Case
     {
@@ -382,7 +385,10 @@ TEST_F (BoardLifecycle, TestImagesAreNeverOfferedOrSentToABoardOutsideTheProcess
         output.clear();
         {
             SimulatedBoard realBoard (*realPorts, boardAt (c.model, c.version, c.mode));
+            connectedPorts.clear();
             EXPECT_EQ (scan(), c.seen);
+            if (! connectedPorts.empty())
+                EXPECT_NE (manager->takeCheckedEditDevice (connectedPorts.at (0).key), nullptr);
             EXPECT_EQ (scan(), Events {});
             EXPECT_EQ (realBoard.getMode(), c.mode);
             EXPECT_EQ (realBoard.getFirmwareVersion(), c.version);
