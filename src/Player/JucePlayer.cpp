@@ -41,7 +41,6 @@ JucePlayer::~JucePlayer()
     if (bounceThread.joinable())
         joinBounce();
 
-    endAddingTracks();
     clearTracks();
     graphEdits.reset();
     graph.reset();

@@ -42,6 +42,21 @@ inline void readFrame (const float* left, const float* right, int lastIndex, dou
 }
 
 #if JUCE_USE_SSE_INTRINSICS
+// The positions of the four frames from `frame` on, the first at pos: the
+// steps come four at a time, but the positions are summed one frame after
+// the other, in double precision, as the frame-by-frame loops sum them.
+// Returns the position of the frame after the four.
+inline double fourPositions (__m128 speed, __m128 speedStep, int frame, double pos, double& p1, double& p2, double& p3) noexcept
+{
+    alignas (16) float steps[4];
+    const __m128 frameNumbers = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (frame), _mm_setr_epi32 (0, 1, 2, 3)));
+    _mm_store_ps (steps, _mm_add_ps (speed, _mm_mul_ps (speedStep, frameNumbers)));
+    p1 = pos + (double) steps[0];
+    p2 = p1 + (double) steps[1];
+    p3 = p2 + (double) steps[2];
+    return p3 + (double) steps[3];
+}
+
 // Linear interpolation of one channel at four positions whose frames and
 // their successors all lie inside the buffer: each frame and its successor
 // are read as one pair, then split into the frames and the successors.
@@ -69,15 +84,10 @@ inline bool readPlainFrames (const float* source0, const float* source1, float* 
     const int first = i;
     const __m128 speed = _mm_set1_ps (ratio);
     const __m128 speedStep = _mm_set1_ps (ratioIncrement);
-    const __m128i lanes = _mm_setr_epi32 (0, 1, 2, 3);
     for (; i + 4 <= n; i += 4)
     {
-        alignas (16) float steps[4];
-        const __m128 frameNumbers = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (firstIndex + i), lanes));
-        _mm_store_ps (steps, _mm_add_ps (speed, _mm_mul_ps (speedStep, frameNumbers)));
-        const double p1 = pos + (double) steps[0];
-        const double p2 = p1 + (double) steps[1];
-        const double p3 = p2 + (double) steps[2];
+        double p1, p2, p3;
+        const double next = fourPositions (speed, speedStep, firstIndex + i, pos, p1, p2, p3);
         if (! (pos < limit && p1 < limit && p2 < limit && p3 < limit))
             break;
 
@@ -90,7 +100,7 @@ inline bool readPlainFrames (const float* source0, const float* source1, float* 
 
         _mm_storeu_ps (left + i, interpolateFour (source0, index, fraction));
         _mm_storeu_ps (right + i, interpolateFour (source1, index, fraction));
-        pos = p3 + (double) steps[3];
+        pos = next;
     }
     return i > first;
 #else
@@ -185,7 +195,6 @@ inline void readCrossfadeFrames (const float* source0, const float* source1, flo
 #if JUCE_USE_SSE_INTRINSICS
     const __m128 speed = _mm_set1_ps (ratio);
     const __m128 speedStep = _mm_set1_ps (ratioIncrement);
-    const __m128i lanes = _mm_setr_epi32 (0, 1, 2, 3);
     const __m128d length = _mm_set1_pd (crossfade);
     const __m128d edge = _mm_set1_pd (zoneEdge);
     const __m128d start = _mm_set1_pd (loopStart), end = _mm_set1_pd (loopEnd);
@@ -196,12 +205,8 @@ inline void readCrossfadeFrames (const float* source0, const float* source1, flo
     };
     for (; i + 4 <= n; i += 4)
     {
-        alignas (16) float steps[4];
-        const __m128 frameNumbers = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (firstIndex + i), lanes));
-        _mm_store_ps (steps, _mm_add_ps (speed, _mm_mul_ps (speedStep, frameNumbers)));
-        const double p1 = pos + (double) steps[0];
-        const double p2 = p1 + (double) steps[1];
-        const double p3 = p2 + (double) steps[2];
+        double p1, p2, p3;
+        const double next = fourPositions (speed, speedStep, firstIndex + i, pos, p1, p2, p3);
         if (! (inZone (pos) && inZone (p1) && inZone (p2) && inZone (p3)))
             break;
 
@@ -241,7 +246,7 @@ inline void readCrossfadeFrames (const float* source0, const float* source1, flo
         _mm_storeu_ps (left + i, _mm_add_ps (_mm_mul_ps (mainGain, mainLeft), _mm_mul_ps (partnerGain, partnerLeft)));
         _mm_storeu_ps (right + i, _mm_add_ps (_mm_mul_ps (mainGain, mainRight), _mm_mul_ps (partnerGain, partnerRight)));
 
-        pos = p3 + (double) steps[3];
+        pos = next;
         if (pos >= loopEnd)
             pos = pos - loopEnd + loopStart;
     }

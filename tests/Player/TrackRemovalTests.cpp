@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "JucePlayerRig.h"
+#include "Player/Dynamics/ProcessorBase.h"
 #include "Player/MidiFilter.h"
 #include "ZeLib/Log.h"
 
@@ -22,10 +23,10 @@ namespace
 {
 // A MIDI-only node that, once closed, holds the first block that reaches it
 // until it is opened.
-class BlockGate : public juce::AudioProcessor
+class BlockGate : public ProcessorBase
 {
 public:
-    BlockGate() : juce::AudioProcessor (BusesProperties()) {}
+    BlockGate() : ProcessorBase (BusesProperties()) {}
 
     void close() { closed.store (true); }
     void open() { closed.store (false); }
@@ -53,19 +54,8 @@ public:
 
     const juce::String getName() const override { return "Gate"; }
     void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     std::atomic<bool> closed { false }, holding { false };

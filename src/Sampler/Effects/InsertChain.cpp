@@ -1,7 +1,5 @@
 #include "Sampler/Effects/InsertChain.h"
 
-#include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 #include "ZeLib/Utilities/Silence.h"
