@@ -326,8 +326,12 @@ TEST (DataRootTeardown, AReportPostedBeforeTheProjectWentWritesItsLineAndDoesNot
     }
     drain();
     const auto text = output.out();
-    // A clip report waits in the project's own hand-over, which goes with it.
-    EXPECT_EQ (text.find ("trackClipCountDidChange"), std::string::npos);
+    // A clip report waits in the project's own hand-over, which goes with it:
+    // the other two reports are the only ones that say they found no project.
+    size_t unlocked = 0;
+    for (auto at = text.find ("Couldn't lock ptr"); at != std::string::npos; at = text.find ("Couldn't lock ptr", at + 1))
+        ++unlocked;
+    EXPECT_EQ (unlocked, 2u) << text;
     EXPECT_NE (text.find ("Project::trackPresetLoadDidComplete: Couldn't lock ptr"), std::string::npos);
     EXPECT_NE (text.find ("Project::bounceDidEnd: Couldn't lock ptr"), std::string::npos);
 }
