@@ -70,6 +70,14 @@ bool isJsonSpace (char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\
     stream.src_ = position;
 }
 
+// An integer as the framework holds it: an int when it fits one.
+juce::var integerValue (juce::int64 value)
+{
+    if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
+        return juce::var ((int) value);
+    return juce::var (value);
+}
+
 // Why a parse stopped, when it was not a plain syntax error.
 enum class Refusal
 {
@@ -311,9 +319,7 @@ private:
     {
         if (capturedDepth > 0)
             return addCapturedToken ({ JsonToken::Kind::integer, nullptr, {}, value });
-        if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
-            return add (juce::var ((int) value));
-        return add (juce::var (value));
+        return add (integerValue (value));
     }
 
     bool addFloating (double value)
@@ -511,9 +517,7 @@ juce::var JsonToken::toVar() const
     switch (kind)
     {
         case Kind::integer:
-            if (integer >= std::numeric_limits<int>::min() && integer <= std::numeric_limits<int>::max())
-                return juce::var ((int) integer);
-            return juce::var (integer);
+            return integerValue (integer);
         case Kind::floating:
             return juce::var (floating);
         case Kind::value:

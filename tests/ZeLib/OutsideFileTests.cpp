@@ -64,6 +64,10 @@ TEST (Utf8, OnlyShortestFormsOfScalarValuesAreValidAndDecodeToThemselves)
         { "abc\xe2\x82", false },                       // cut short
         { "\x80", false },                              // a lone continuation byte
         { "\xff/a", false },
+        // Past the first eight bytes, where ASCII is taken a word at a time.
+        { "Project name Gu\xc3\xb0r\xc3\xban.zproj", true },
+        { "Project name Gu\xf0r\xfan.zproj", false },
+        { "12345678\xc0\xae", false },
     };
     for (const auto& c : cases)
     {

@@ -8,25 +8,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "FuzzFolder.h"
 #include "Sampler/Sample.h"
 #include "Sampler/SampleLoader.h"
 
 namespace
 {
-// A folder of this process's own, removed at exit.
 struct InputFolder
 {
-    InputFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("zelo-fuzz-" + juce::String (juce::Time::currentTimeMillis()) + "-"
-                                     + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30))))
-    {
-        folder.createDirectory();
-    }
-    ~InputFolder() { folder.deleteRecursively(); }
-
-    const juce::File folder;
-    const juce::File file = folder.getChildFile (juce::String ("input") + ZELO_FUZZ_EXTENSION);
+    const Zelo::Fuzz::FuzzFolder own { "sample" };
+    const juce::File file = own.folder.getChildFile (juce::String ("input") + ZELO_FUZZ_EXTENSION);
 };
 
 const juce::File& inputFile()

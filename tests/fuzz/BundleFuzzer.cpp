@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzFolder.h"
 #include "ZeLib/Utilities/FileUtilities.h"
 #include "ZeLib/Utilities/FolderListing.h"
 #include "ZeLib/Utilities/ZipUnpacking.h"
@@ -15,21 +16,13 @@ namespace
 {
 using namespace Zelo::ZeLib::Utilities;
 
-// A folder of this process's own, removed at exit: the bundle and, in a
-// folder of its own, where it unpacks.
+// The bundle and, in a folder of its own, where it unpacks.
 struct Workspace
 {
-    Workspace()
-        : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getChildFile ("zelo-fuzz-bundle-" + juce::String (juce::Time::currentTimeMillis()) + "-"
-                                   + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30))))
-    {
-        root.createDirectory();
-        content.createDirectory();
-    }
-    ~Workspace() { root.deleteRecursively(); }
+    Workspace() { content.createDirectory(); }
 
-    const juce::File root;
+    const Zelo::Fuzz::FuzzFolder own { "bundle" };
+    const juce::File root = own.folder;
     const juce::File bundle = root.getChildFile ("bundle.zip");
     const juce::File content = root.getChildFile ("content");
     const juce::File pack = content.getChildFile ("Pack");

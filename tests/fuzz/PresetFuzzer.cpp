@@ -7,25 +7,16 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzFolder.h"
 #include "Player/PresetFile.h"
 #include "ZeLib/XmlReader.h"
 
 namespace
 {
-// A folder of this process's own, removed at exit.
 struct InputFolder
 {
-    InputFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("zelo-fuzz-preset-" + juce::String (juce::Time::currentTimeMillis()) + "-"
-                                     + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30))))
-    {
-        folder.createDirectory();
-    }
-    ~InputFolder() { folder.deleteRecursively(); }
-
-    const juce::File folder;
-    const juce::File file = folder.getChildFile ("Input.preset");
+    const Zelo::Fuzz::FuzzFolder own { "preset" };
+    const juce::File file = own.folder.getChildFile ("Input.preset");
 };
 
 const juce::File& inputFile()
@@ -63,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     using namespace Zelo;
 
     const auto& file = inputFile();
-    // The framework deletes the file for no bytes: an empty file is written as such.
-    if (size == 0 ? ! (file.deleteFile() && file.create().wasOk()) : ! file.replaceWithData (data, size))
+    if (! Fuzz::writeInput (file, data, size))
         std::abort();
 
     const auto path = file.getFullPathName().toStdString();

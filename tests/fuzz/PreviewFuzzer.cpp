@@ -12,34 +12,27 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include "FuzzFolder.h"
 #include "Sampler/AudioFileCheck.h"
 
 namespace
 {
 struct InputFolder
 {
-    InputFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("zelo-fuzz-preview-" + juce::String (juce::Time::currentTimeMillis()) + "-"
-                                     + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30))))
-    {
-        folder.createDirectory();
-        formats.registerBasicFormats();
-    }
-    ~InputFolder() { folder.deleteRecursively(); }
+    InputFolder() { formats.registerBasicFormats(); }
 
     // A pack's preview carries the extension of its kind; the compressed
     // formats are only tried for their own extensions.
     juce::File fileFor (const std::uint8_t* data, std::size_t size) const
     {
         const auto startsWith = [&] (const char* magic) { return size >= 4 && std::memcmp (data, magic, 4) == 0; };
-        return folder.getChildFile (startsWith ("fLaC")   ? "preview.flac"
-                                    : startsWith ("OggS") ? "preview.ogg"
-                                    : startsWith ("FORM") ? "preview.aiff"
-                                                          : "preview.wav");
+        return own.folder.getChildFile (startsWith ("fLaC")   ? "preview.flac"
+                                        : startsWith ("OggS") ? "preview.ogg"
+                                        : startsWith ("FORM") ? "preview.aiff"
+                                                              : "preview.wav");
     }
 
-    const juce::File folder;
+    const Zelo::Fuzz::FuzzFolder own { "preview" };
     juce::AudioFormatManager formats;
 };
 

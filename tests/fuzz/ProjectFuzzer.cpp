@@ -14,6 +14,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "FuzzFolder.h"
 #include "Data/PlayProcessing.h"
 #include "Data/Project.h"
 #include "Data/Zelo.h"
@@ -43,16 +44,10 @@ void drain()
 // makes (music, settings) are made there, not in the real home.
 struct OwnHome
 {
-    OwnHome()
-    {
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-    ~OwnHome() { folder.deleteRecursively(); }
+    OwnHome() { setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1); }
 
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getChildFile ("zelo-fuzz-project-" + juce::String (juce::Time::currentTimeMillis()) + "-"
-                                                 + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30)));
+    const Zelo::Fuzz::FuzzFolder own { "project" };
+    const juce::File folder = own.folder;
 };
 
 const OwnHome& ownHome()

@@ -10,6 +10,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "FuzzFolder.h"
 #include "ZeLib/PropertiesFileCheck.h"
 #include "ZeLib/XmlReader.h"
 
@@ -17,18 +18,9 @@ namespace
 {
 struct InputFolder
 {
-    InputFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("zelo-fuzz-settings-" + juce::String (juce::Time::currentTimeMillis()) + "-"
-                                     + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30))))
-    {
-        folder.createDirectory();
-    }
-    ~InputFolder() { folder.deleteRecursively(); }
-
-    const juce::File folder;
-    const juce::File file = folder.getChildFile ("Zelo Vemo.settings");
-    const juce::File aside = folder.getChildFile ("Zelo Vemo.settings.unreadable");
+    const Zelo::Fuzz::FuzzFolder own { "settings" };
+    const juce::File file = own.folder.getChildFile ("Zelo Vemo.settings");
+    const juce::File aside = own.folder.getChildFile ("Zelo Vemo.settings.unreadable");
 };
 
 const InputFolder& input()
@@ -42,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     const auto& files = input();
     files.aside.deleteFile();
-    if (size == 0 ? ! (files.file.deleteFile() && files.file.create().wasOk()) : ! files.file.replaceWithData (data, size))
+    if (! Zelo::Fuzz::writeInput (files.file, data, size))
         std::abort();
 
     if (! Zelo::ZeLib::setAsideUnreadablePropertiesFile (files.file))

@@ -1,5 +1,7 @@
 #include "Sampler/Effects/EffectSection.h"
 
+#include "ZeLib/Utilities/Silence.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -54,19 +56,6 @@ bool allFinite (const float* samples, int numSamples) noexcept
         bad |= static_cast<std::uint32_t> ((bits & 0x7f800000u) == 0x7f800000u);
     }
     return bad == 0;
-}
-
-// Exactly silent (both zeros count): tests the bits, which vectorises.
-bool allZero (const float* samples, int numSamples) noexcept
-{
-    std::uint32_t bits = 0;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        std::uint32_t sample;
-        std::memcpy (&sample, samples + i, sizeof (sample));
-        bits |= sample & 0x7fffffffu;
-    }
-    return bits == 0;
 }
 
 bool takeRequest (std::atomic<bool>& request) noexcept
@@ -397,7 +386,10 @@ void EffectSection::processFrames (juce::AudioBuffer<float>& buffer, int startSa
         if (isShut (smoother))
             return true;
         if (outputSilence < 0)
-            outputSilence = allZero (left, numSamples) && allZero (right, numSamples) ? 1 : 0;
+        {
+            const auto length = static_cast<size_t> (numSamples);
+            outputSilence = ZeLib::Utilities::isSilent (left, length) && ZeLib::Utilities::isSilent (right, length) ? 1 : 0;
+        }
         return outputSilence == 1;
     };
 
