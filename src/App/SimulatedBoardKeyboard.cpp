@@ -3,6 +3,7 @@
 #include "Data/Zelo.h"
 #include "GUI/Root/Root.h"
 #include "GUI/Work/Work.h"
+#include "HW/ModuleTypes.h"
 
 namespace Zelo::Vemo::App
 {
@@ -12,7 +13,6 @@ namespace
 using Button = HW::Simulator::SimulatedBoard::Button;
 
 constexpr int noteVelocity = 100;
-constexpr int padsModuleType = 25;
 constexpr int firstDrumPadNote = 36;
 constexpr int lowestKeyboardNote = 48;
 
@@ -59,7 +59,7 @@ std::optional<int> SimulatedBoardKeyboard::semitoneOfKey (int key)
 
 int SimulatedBoardKeyboard::lowestNoteFor (int moduleType)
 {
-    return moduleType == padsModuleType ? firstDrumPadNote : lowestKeyboardNote;
+    return moduleType == static_cast<int> (Data::Module::VemoPads) ? firstDrumPadNote : lowestKeyboardNote;
 }
 
 bool SimulatedBoardKeyboard::keyPressed (const juce::KeyPress& key, juce::Component*)

@@ -348,6 +348,9 @@ TEST_F (WorkPage, ASlicesSizeFollowsItsTracksLevelAndFallsBackWithoutSignal)
 // A level step repaints only the slice's box: every pixel that the step
 // changes lies inside what it asked to repaint, for enabled slices (their
 // outline inside the slice) and a disabled one (its outline on the edge).
+// The slice's paint keeps to the same area, so the comparison alone would
+// pass with a reach that cuts the outline off: the paint is also checked
+// against the slice drawn without that clip.
 TEST_F (WorkPage, ALevelStepRepaintsEveryPixelItChanges)
 {
     for (auto type : { Data::Module::VemoPads, Data::Module::VemoKeys, Data::Module::VemoTonvex })
@@ -378,6 +381,28 @@ TEST_F (WorkPage, ALevelStepRepaintsEveryPixelItChanges)
                         ++outside;
             EXPECT_EQ (outside, 0) << "peak " << peak;
             EXPECT_LT (entry->getScale(), 1.0 + 1e-9);
+            // The entry's own paint keeps within the same reach beyond the
+            // slice as the repaint: it draws what the pie's slice draws
+            // unclipped at the entry's scale, so the reach holds it all.
+            auto drawn = [&] (auto&& paint) {
+                juce::Image image (juce::Image::ARGB, entry->getWidth(), entry->getHeight(), true);
+                juce::Graphics g (image);
+                paint (g);
+                return image;
+            };
+            const auto clipped = drawn ([&] (juce::Graphics& g) { entry->paint (g); });
+            const auto unclipped = drawn ([&] (juce::Graphics& g) {
+                const auto centre = entry->getSlicePath().getBounds().getCentre();
+                const auto s = (float) entry->getScale();
+                g.addTransform (juce::AffineTransform::scale (s, s, centre.x, centre.y));
+                entry->PieItem::paint (g);
+            });
+            int cut = 0;
+            for (int y = 0; y < clipped.getHeight(); ++y)
+                for (int x = 0; x < clipped.getWidth(); ++x)
+                    if (clipped.getPixelAt (x, y) != unclipped.getPixelAt (x, y))
+                        ++cut;
+            EXPECT_EQ (cut, 0) << "peak " << peak;
         }
         EXPECT_GE (repaints, 5);
         EXPECT_EQ (entry->getScale(), 1.0) << "the level fell back";
