@@ -5,6 +5,7 @@
 #include "Player/Dynamics/GainProcessor.h"
 #include "Player/MidiFilter.h"
 #include "Player/PresetFile.h"
+#include "Player/PresetReads.h"
 #include "Sampler/Processor.h"
 #include "Sampler/SampleLoader.h"
 #include "ZeLib/Log.h"
@@ -37,10 +38,11 @@ bool checkContentName (const std::string& name, const std::string& presetPath)
 }
 } // namespace
 
-Instrument::Instrument (ContentSearchPaths* searchPathsToUse, IInstrumentDelegate* delegateToUse,
-                        GraphEdits* editsToUse, juce::AudioPluginFormatManager* formatManagerToUse,
-                        juce::KnownPluginList* knownPluginsToUse)
+Instrument::Instrument (ContentSearchPaths* searchPathsToUse, PresetReads* presetReadsToUse,
+                        IInstrumentDelegate* delegateToUse, GraphEdits* editsToUse,
+                        juce::AudioPluginFormatManager* formatManagerToUse, juce::KnownPluginList* knownPluginsToUse)
     : searchPaths (searchPathsToUse),
+      presetReads (presetReadsToUse),
       delegate (delegateToUse),
       edits (editsToUse),
       graph (&editsToUse->graph),
@@ -134,7 +136,7 @@ bool Instrument::loadPreset (const std::string& path, int32_t* status)
         return false;
     }
     // A file that is not well-formed changes nothing of the chain that plays.
-    const auto root = readPresetDocument (path);
+    const auto root = presetReads->presetDocument (path);
     if (root == nullptr)
         return false;
     clearChain();
@@ -480,17 +482,13 @@ void Instrument::createSampler (const std::string& statePath)
     instrumentNode = edits->addNode (std::move (sampler));
 }
 
-void Instrument::loadSamplerState (Sampler::Processor& sampler, const std::string& path)
+void Instrument::loadSamplerState (Sampler::Processor& sampler, const std::string& path) const
 {
     if (path.empty())
         return;
-    const juce::File file (juce::String::fromUTF8 (path.c_str()));
-    if (! file.existsAsFile())
-        return;
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || bytes.getSize() != (size_t) file.getSize())
-        return;
-    sampler.setStateInformation (bytes.getData(), (int) bytes.getSize());
+    juce::var parsed;
+    if (presetReads->samplerState (path, parsed))
+        sampler.setParsedState (parsed);
 }
 
 void Instrument::connectNodes()

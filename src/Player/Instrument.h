@@ -34,6 +34,7 @@ namespace Zelo::Player
 {
 
 class Metronome;
+class PresetReads;
 class MidiFilter;
 class GainProcessor;
 
@@ -69,8 +70,8 @@ public:
 
     static constexpr const char* builtInSamplerIdentifier = "AudioUnit:Synths/aumu,samp,appl";
 
-    Instrument (ContentSearchPaths* searchPaths, IInstrumentDelegate* delegate, GraphEdits* edits,
-                juce::AudioPluginFormatManager* formatManager, juce::KnownPluginList* knownPlugins);
+    Instrument (ContentSearchPaths* searchPaths, PresetReads* presetReads, IInstrumentDelegate* delegate,
+                GraphEdits* edits, juce::AudioPluginFormatManager* formatManager, juce::KnownPluginList* knownPlugins);
     ~Instrument() override;
 
     bool createNodes (Metronome* metronome, std::shared_ptr<MidiBroadcaster> broadcaster);
@@ -126,7 +127,7 @@ private:
     void pluginDidInstantiate (std::unique_ptr<juce::AudioPluginInstance> instance, const PluginInfo& info,
                                const PluginPreset& preset, const std::vector<PluginParam>& params);
     void createSampler (const std::string& statePath);
-    static void loadSamplerState (Sampler::Processor& sampler, const std::string& path);
+    void loadSamplerState (Sampler::Processor& sampler, const std::string& path) const;
     void refreshSampleFolders() const;
     void connectAudio (juce::AudioProcessorGraph::Node::Ptr source, juce::AudioProcessorGraph::Node::Ptr destination);
     void removeNode (juce::AudioProcessorGraph::Node::Ptr& node);
@@ -136,6 +137,7 @@ private:
     void failLoad();
 
     ContentSearchPaths* const searchPaths;
+    PresetReads* const presetReads;
     IInstrumentDelegate* const delegate;
     GraphEdits* const edits;
     juce::AudioProcessorGraph* const graph;

@@ -260,12 +260,14 @@ void JucePlayer::beginAddingTracks()
 {
     if (addingTracks == nullptr)
         addingTracks = std::make_unique<GraphEdits::Batch> (*graphEdits);
+    presetReads.beginBatch();
 }
 
 void JucePlayer::endAddingTracks()
 {
     // The new chains join the render sequence in one rebuild.
     addingTracks.reset();
+    presetReads.endBatch();
 }
 
 bool JucePlayer::createTrack (const std::string& track, const std::string& port, const std::string& preset,
@@ -285,7 +287,7 @@ bool JucePlayer::createTrack (const std::string& track, const std::string& port,
     }
 
     const GraphEdits::Batch batch (*graphEdits);
-    auto instrument = std::make_unique<Instrument> (&searchPaths, this, graphEdits.get(), &formatManager, &knownPlugins);
+    auto instrument = std::make_unique<Instrument> (&searchPaths, &presetReads, this, graphEdits.get(), &formatManager, &knownPlugins);
     instrument->createNodes (metronome, broadcaster);
 
     if (auto* filter = instrument->getMidiFilter())

@@ -42,6 +42,7 @@
 #include "Player/IMetronomeDelegate.h"
 #include "Player/Instrument.h"
 #include "Player/MidiBroadcaster.h"
+#include "Player/PresetReads.h"
 
 namespace Zelo::Player
 {
@@ -147,6 +148,7 @@ private:
     const JucePlayerConfig config;
     int32_t clipDefaultLength = 4;
     ContentSearchPaths searchPaths;
+    PresetReads presetReads;  // outlives every Instrument, which reads through it
     juce::AudioPluginFormatManager formatManager;
     juce::KnownPluginList knownPlugins;
     std::unique_ptr<juce::AudioProcessorGraph> graph;

@@ -82,15 +82,27 @@ void Processor::getStateInformation (juce::MemoryBlock& destination)
 
 void Processor::setStateInformation (const void* data, int sizeInBytes)
 {
+    juce::var parsed;
+    if (data != nullptr && sizeInBytes > 0)
+    {
+        const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes);
+        if (! ZeLib::parseJson (text, parsed))
+            parsed = juce::var();
+    }
+    setParsedState (parsed);
+}
+
+void Processor::setParsedState (const juce::var& parsed)
+{
     std::shared_ptr<Data::Sampler> replaced;
-    loadState (data, sizeInBytes, replaced);
+    loadState (parsed, replaced);
 
     // The replaced Sampler stops its convolution's loader thread as it goes,
     // which takes tens of milliseconds: not on the caller's time.
     Data::releaseInBackground (std::move (replaced));
 }
 
-void Processor::loadState (const void* data, int sizeInBytes, std::shared_ptr<Data::Sampler>& replaced)
+void Processor::loadState (const juce::var& parsed, std::shared_ptr<Data::Sampler>& replaced)
 {
     const std::lock_guard<std::mutex> guard (stateMutex);
 
@@ -99,14 +111,6 @@ void Processor::loadState (const void* data, int sizeInBytes, std::shared_ptr<Da
     const double rate = deviceRate > 0.0 ? deviceRate : getSampleRate();
     if (rate > 0.0 && std::isfinite (rate))
         fresh->setSampleLoadRate (rate);
-
-    juce::var parsed;
-    if (data != nullptr && sizeInBytes > 0)
-    {
-        const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes);
-        if (! ZeLib::parseJson (text, parsed))
-            parsed = juce::var();
-    }
 
     const bool loaded = ZeLib::loadChunk (parsed, *fresh) || fresh->readChunk (parsed, 0);
     if (! loaded)

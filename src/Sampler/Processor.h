@@ -47,6 +47,9 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // As setStateInformation, from a state text already parsed (a void value
+    // for a text that was not JSON): tracks that share a state file parse it once.
+    void setParsedState (const juce::var& parsed);
 
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
@@ -56,7 +59,7 @@ public:
 private:
     // Builds and swaps in the new Sampler under the state lock; the one it
     // replaces is handed back to be freed outside.
-    void loadState (const void* data, int sizeInBytes, std::shared_ptr<Data::Sampler>& replaced);
+    void loadState (const juce::var& parsed, std::shared_ptr<Data::Sampler>& replaced);
 
     std::shared_ptr<Data::Instance> instance;
     std::mutex stateMutex;

@@ -11,6 +11,7 @@
 #include "Player/Instrument.h"
 #include "Player/MidiFilter.h"
 #include "Player/PresetFile.h"
+#include "Player/PresetReads.h"
 
 using namespace Zelo::Player;
 using namespace Zelo::Player::Test;
@@ -388,4 +389,84 @@ TEST_F (PresetReading, TransformsAreReadInOrderAndCompleteOnesOnly)
     EXPECT_EQ (probe->seen, (std::vector<std::pair<int, int>> { { 1, 5 }, { 74, 127 } }));
     EXPECT_NE (instrument->getSampler(), nullptr);
     graph.removeNode (probeNode->nodeID);
+}
+
+// A load adds many tracks that share a few presets: within one batch each
+// file is parsed once, so a file changed after its first read still gives
+// what was first read, until the batch ends.
+TEST (PresetReads, ABatchParsesEachFileOnceAndForgetsItsFilesAtItsEnd)
+{
+    const auto folder = makeTemporaryFolder ("reads");
+    const auto preset = folder.getChildFile ("Kit.preset");
+    const auto state = folder.getChildFile ("Kit.samplerpreset");
+    writeText (preset, "<P><INSTRUMENT type=\"zelosampler\" name=\"Kit\"/></P>");
+    writeText (state, "{\"version\": 1}");
+
+    auto instrumentType = [&] (PresetReads& reads)
+    {
+        const auto document = reads.presetDocument (pathOf (preset));
+        return document == nullptr ? juce::String ("none")
+                                   : firstChildNamed (*document, "INSTRUMENT")->getStringAttribute ("type");
+    };
+    auto stateVersion = [&] (PresetReads& reads)
+    {
+        juce::var parsed;
+        EXPECT_TRUE (reads.samplerState (pathOf (state), parsed));
+        return (int) parsed.getProperty ("version", 0);
+    };
+    auto rewrite = [&] (int version)
+    {
+        writeText (preset, "<P><INSTRUMENT type=\"sampler" + std::to_string (version) + "\"/></P>");
+        writeText (state, "{\"version\": " + std::to_string (version) + "}");
+    };
+
+    PresetReads reads;
+    // Outside a batch, every read sees the file as it is.
+    EXPECT_EQ (instrumentType (reads), "zelosampler");
+    EXPECT_EQ (stateVersion (reads), 1);
+    rewrite (2);
+    EXPECT_EQ (instrumentType (reads), "sampler2");
+    EXPECT_EQ (stateVersion (reads), 2);
+
+    reads.beginBatch();
+    EXPECT_EQ (instrumentType (reads), "sampler2");
+    EXPECT_EQ (stateVersion (reads), 2);
+    rewrite (3);
+    EXPECT_EQ (instrumentType (reads), "sampler2");
+    EXPECT_EQ (stateVersion (reads), 2);
+    reads.endBatch();
+
+    EXPECT_EQ (instrumentType (reads), "sampler3");
+    EXPECT_EQ (stateVersion (reads), 3);
+}
+
+TEST (PresetReads, FilesThatDoNotReadAreReadAgainForEveryTrack)
+{
+    const auto folder = makeTemporaryFolder ("reads");
+    const auto preset = folder.getChildFile ("Broken.preset");
+    const auto state = folder.getChildFile ("Broken.samplerpreset");
+    writeText (preset, "<P><INSTRUMENT type=\"zelosampler\">");
+    writeText (state, "{ not json");
+
+    PresetReads reads;
+    reads.beginBatch();
+    for (int track = 0; track < 2; ++track)
+    {
+        CapturedOutput output;
+        EXPECT_EQ (reads.presetDocument (pathOf (preset)), nullptr);
+        EXPECT_NE (output.out().find ("Couldn't read preset file "), std::string::npos) << "track " << track;
+        juce::var parsed { 1 };
+        EXPECT_TRUE (reads.samplerState (pathOf (state), parsed));
+        EXPECT_TRUE (parsed.isVoid());
+    }
+    juce::var parsed;
+    EXPECT_FALSE (reads.samplerState (pathOf (folder.getChildFile ("Gone.samplerpreset")), parsed));
+
+    // Mended within the batch, they read at once.
+    writeText (preset, "<P><INSTRUMENT type=\"zelosampler\"/></P>");
+    writeText (state, "{\"version\": 4}");
+    EXPECT_NE (reads.presetDocument (pathOf (preset)), nullptr);
+    EXPECT_TRUE (reads.samplerState (pathOf (state), parsed));
+    EXPECT_EQ ((int) parsed.getProperty ("version", 0), 4);
+    reads.endBatch();
 }
