@@ -10,7 +10,9 @@
 #include <array>
 #include <cmath>
 
-#include <juce_core/juce_core.h>
+// juce_audio_basics decides JUCE_USE_SSE_INTRINSICS: every file that reads
+// this header sees the same reads.
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #if JUCE_USE_SSE_INTRINSICS
  #include <emmintrin.h>
@@ -139,6 +141,8 @@ public:
     }
 
     static constexpr double stepCount() noexcept { return steps; }
+    // The curve's steps, for reads of several lanes at once.
+    const float* data() const noexcept { return gains.data(); }
 
 private:
     static constexpr int steps = 4096;
@@ -255,5 +259,18 @@ inline void readCrossfadeFrames (const float* source0, const float* source1, flo
                         zoneEdge, crossfade, i, pos);
 #endif
 }
+
+// Whether this processor runs readCrossfadeFramesWide (it has AVX2).
+bool wideReadsAvailable() noexcept;
+
+// readCrossfadeFrames on processors with AVX2: the four frames' positions,
+// partners and fades in one 256-bit register each and the gain curve read
+// for four lanes at once, with the same operations in the same order lane by
+// lane (no fused multiply-add), so the output is the same to the bit. Only
+// call it where wideReadsAvailable().
+template <bool headZone>
+void readCrossfadeFramesWide (const float* source0, const float* source1, float* left, float* right, int n,
+                              float ratio, float ratioIncrement, int firstIndex, int lastIndex, double loopStart,
+                              double loopEnd, double zoneEdge, double crossfade, int& i, double& pos) noexcept;
 
 } // namespace Zelo::Sampler::Data::SampleReads

@@ -406,6 +406,7 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
     int i = 0;
     const double lastFrame = (double) lastIndex;
     const bool wraps = looping && loopLength > 0.0;
+    const bool wideReads = wideReadsAvailable();
 
     while (i < n && pos < (double) frames)
     {
@@ -455,8 +456,9 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
         // exactly the arithmetic of the frame-by-frame loop below.
         if (hasZones && crossfading && pos >= loopStart && pos < headEnd)
         {
-            readCrossfadeFrames<true> (source0, source1, left, right, n, ratio, ratioIncrement, firstIndex, lastIndex,
-                                       loopStart, loopEnd, headEnd, crossfade, i, pos);
+            const auto readFrames = wideReads ? readCrossfadeFramesWide<true> : readCrossfadeFrames<true>;
+            readFrames (source0, source1, left, right, n, ratio, ratioIncrement, firstIndex, lastIndex, loopStart, loopEnd,
+                        headEnd, crossfade, i, pos);
             while (i < n && pos >= loopStart && pos < headEnd)
             {
                 float l, rr, pl, pr;
@@ -475,8 +477,9 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
         if (hasZones && (crossfading || looping) && pos > tailStart && pos < loopEnd)
         {
             crossfading = true;
-            readCrossfadeFrames<false> (source0, source1, left, right, n, ratio, ratioIncrement, firstIndex, lastIndex,
-                                        loopStart, loopEnd, tailStart, crossfade, i, pos);
+            const auto readFrames = wideReads ? readCrossfadeFramesWide<false> : readCrossfadeFrames<false>;
+            readFrames (source0, source1, left, right, n, ratio, ratioIncrement, firstIndex, lastIndex, loopStart, loopEnd,
+                        tailStart, crossfade, i, pos);
             while (i < n && pos > tailStart && pos < loopEnd)
             {
                 float l, rr, pl, pr;
