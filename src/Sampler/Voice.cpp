@@ -669,19 +669,32 @@ void Voice::mixChunk (float* outLeft, float* outRight, int n) noexcept
     // slice's target at its last sample, whatever the block boundaries.
     const auto startGain = (float) sliceStartGain;
     const auto gainStep = (float) ((sliceEndGain - sliceStartGain) / (double) sliceLength);
-    if (gainStep == 0.0f)
-    {
-        if (startGain != 0.0f)
-        {
-            juce::FloatVectorOperations::addWithMultiply (outLeft, left, startGain, n);
-            juce::FloatVectorOperations::addWithMultiply (outRight, right, startGain, n);
-        }
+    if (gainStep == 0.0f && startGain == 0.0f)
         return;
-    }
 
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if JUCE_USE_SSE_INTRINSICS
+    // Both channels in one pass, four frames at a time, with the arithmetic
+    // of the frame-by-frame loop below lane by lane (the frame numbers are
+    // whole numbers, exact in single precision).
+    const __m128 start = _mm_set1_ps (startGain), step = _mm_set1_ps (gainStep);
+    __m128 frameNumber = _mm_add_ps (_mm_set1_ps ((float) (k0 + 1)), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
+    const __m128 four = _mm_set1_ps (4.0f);
+    const auto mixFour = [&] (__m128 gain) noexcept
     {
-        const float gain = startGain + gainStep * (float) (k0 + i + 1);
+        _mm_storeu_ps (outLeft + i, _mm_add_ps (_mm_loadu_ps (outLeft + i), _mm_mul_ps (_mm_loadu_ps (left + i), gain)));
+        _mm_storeu_ps (outRight + i, _mm_add_ps (_mm_loadu_ps (outRight + i), _mm_mul_ps (_mm_loadu_ps (right + i), gain)));
+    };
+    if (gainStep == 0.0f)
+        for (; i + 4 <= n; i += 4)
+            mixFour (start);
+    else
+        for (; i + 4 <= n; i += 4, frameNumber = _mm_add_ps (frameNumber, four))
+            mixFour (_mm_add_ps (start, _mm_mul_ps (step, frameNumber)));
+#endif
+    for (; i < n; ++i)
+    {
+        const float gain = gainStep == 0.0f ? startGain : startGain + gainStep * (float) (k0 + i + 1);
         outLeft[i] += left[i] * gain;
         outRight[i] += right[i] * gain;
     }
