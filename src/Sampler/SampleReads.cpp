@@ -8,8 +8,6 @@
 namespace Zelo::Sampler::Data::SampleReads
 {
 
-const CrossfadeGainTable crossfadeGain;
-
 #if ZELO_WIDE_READS
 namespace
 {
@@ -30,19 +28,26 @@ bool wideReadsAvailable() noexcept
 
 namespace
 {
-// The gain curve at four fades from 0 to 1: CrossfadeGainTable's clamp,
-// step index and fraction in double precision, then its interpolation in
-// single precision, lane by lane; the two steps each lane needs are gathered.
-ZELO_AVX2 inline __m128 wideCrossfadeGains (__m256d fade) noexcept
+// The gain curve at the four frames' fades and at one minus them, all eight
+// lanes in one register: the arithmetic of crossfadeGain, lane by lane.
+ZELO_AVX2 inline __m256d clamp (__m256d fade) noexcept
 {
-    const __m256d x = _mm256_mul_pd (_mm256_min_pd (_mm256_max_pd (fade, _mm256_setzero_pd()), _mm256_set1_pd (1.0)),
-                                     _mm256_set1_pd (crossfadeGain.stepCount()));
-    const __m128i index = _mm256_cvttpd_epi32 (x);
-    const __m128 fraction = _mm256_cvtpd_ps (_mm256_sub_pd (x, _mm256_cvtepi32_pd (index)));
-    const float* steps = crossfadeGain.data();
-    const __m128 here = _mm_i32gather_ps (steps, index, 4);
-    const __m128 next = _mm_i32gather_ps (steps + 1, index, 4);
-    return _mm_add_ps (here, _mm_mul_ps (_mm_sub_ps (next, here), fraction));
+    return _mm256_min_pd (_mm256_max_pd (fade, _mm256_setzero_pd()), _mm256_set1_pd (1.0));
+}
+
+ZELO_AVX2 inline void wideCrossfadeGains (__m256d fade, __m128& mainGain, __m128& partnerGain) noexcept
+{
+    using namespace CrossfadeCurve;
+    const __m256 x = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (clamp (_mm256_sub_pd (_mm256_set1_pd (1.0), fade)))),
+                                           _mm256_cvtpd_ps (clamp (fade)), 1);
+    const __m256 x2 = _mm256_mul_ps (x, x);
+    __m256 p = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (c9), x2), _mm256_set1_ps (c7));
+    p = _mm256_add_ps (_mm256_mul_ps (p, x2), _mm256_set1_ps (c5));
+    p = _mm256_add_ps (_mm256_mul_ps (p, x2), _mm256_set1_ps (c3));
+    p = _mm256_add_ps (_mm256_mul_ps (p, x2), _mm256_set1_ps (c1));
+    p = _mm256_mul_ps (p, x);
+    mainGain = _mm256_castps256_ps128 (p);
+    partnerGain = _mm256_extractf128_ps (p, 1);
 }
 
 // Both channels at four positions inside the buffer, as interpolateFour.
@@ -60,14 +65,14 @@ ZELO_AVX2 inline void wideInterpolate (const float* source0, const float* source
 template <bool headZone>
 ZELO_AVX2 void crossfadeFramesAvx2 (const float* source0, const float* source1, float* left, float* right, int n,
                                     float ratio, float ratioIncrement, int firstIndex, int lastIndex, double loopStart,
-                                    double loopEnd, double zoneEdge, double crossfade, int& i, double& pos) noexcept
+                                    double loopEnd, double zoneEdge, double fadeScale, int& i, double& pos) noexcept
 {
     const __m128 speed = _mm_set1_ps (ratio);
     const __m128 speedStep = _mm_set1_ps (ratioIncrement);
-    const __m256d length = _mm256_set1_pd (crossfade);
+    const __m256d scale = _mm256_set1_pd (fadeScale);
     const __m256d edge = _mm256_set1_pd (zoneEdge);
     const __m256d start = _mm256_set1_pd (loopStart), end = _mm256_set1_pd (loopEnd);
-    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd (1.0);
+    const __m256d zero = _mm256_setzero_pd();
     const __m256d lastRead = _mm256_set1_pd ((double) lastIndex);
     const auto inZone = [&] (double p) noexcept
     {
@@ -89,9 +94,9 @@ ZELO_AVX2 void crossfadeFramesAvx2 (const float* source0, const float* source1, 
         if (! (pos > 0.0 && p3 < (double) lastIndex && _mm256_movemask_pd (inside) == 0xf))
             break;
 
-        const __m256d fade = _mm256_div_pd (headZone ? _mm256_sub_pd (edge, at) : _mm256_sub_pd (at, edge), length);
-        const __m128 mainGain = wideCrossfadeGains (_mm256_sub_pd (one, fade));
-        const __m128 partnerGain = wideCrossfadeGains (fade);
+        const __m256d fade = _mm256_mul_pd (headZone ? _mm256_sub_pd (edge, at) : _mm256_sub_pd (at, edge), scale);
+        __m128 mainGain, partnerGain;
+        wideCrossfadeGains (fade, mainGain, partnerGain);
 
         __m128 mainLeft, mainRight, partnerLeft, partnerRight;
         wideInterpolate (source0, source1, at, mainLeft, mainRight);
@@ -111,10 +116,10 @@ ZELO_AVX2 void crossfadeFramesAvx2 (const float* source0, const float* source1, 
 template <bool headZone>
 void readCrossfadeFramesWide (const float* source0, const float* source1, float* left, float* right, int n, float ratio,
                               float ratioIncrement, int firstIndex, int lastIndex, double loopStart, double loopEnd,
-                              double zoneEdge, double crossfade, int& i, double& pos) noexcept
+                              double zoneEdge, double fadeScale, int& i, double& pos) noexcept
 {
     crossfadeFramesAvx2<headZone> (source0, source1, left, right, n, ratio, ratioIncrement, firstIndex, lastIndex, loopStart,
-                                   loopEnd, zoneEdge, crossfade, i, pos);
+                                   loopEnd, zoneEdge, fadeScale, i, pos);
 }
 #else
 bool wideReadsAvailable() noexcept
@@ -125,10 +130,10 @@ bool wideReadsAvailable() noexcept
 template <bool headZone>
 void readCrossfadeFramesWide (const float* source0, const float* source1, float* left, float* right, int n, float ratio,
                               float ratioIncrement, int firstIndex, int lastIndex, double loopStart, double loopEnd,
-                              double zoneEdge, double crossfade, int& i, double& pos) noexcept
+                              double zoneEdge, double fadeScale, int& i, double& pos) noexcept
 {
     readCrossfadeFrames<headZone> (source0, source1, left, right, n, ratio, ratioIncrement, firstIndex, lastIndex,
-                                   loopStart, loopEnd, zoneEdge, crossfade, i, pos);
+                                   loopStart, loopEnd, zoneEdge, fadeScale, i, pos);
 }
 #endif
 

@@ -393,6 +393,7 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
     crossfade = std::min ({ crossfade, loopLength, 2.0 * loopStart, 2.0 * ((double) (frames - 1) - loopEnd) });
     crossfade = std::max (crossfade, 0.0);
     const double half = crossfade * 0.5;
+    const double fadeScale = crossfade > 0.0 ? 1.0 / crossfade : 0.0; // fades are distances into a zone times it
 
     const float* source0 = sample->buffer.getReadPointer (0);
     const float* source1 = sample->buffer.getReadPointer (sample->buffer.getNumChannels() > 1 ? 1 : 0);
@@ -458,13 +459,13 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
         {
             const auto readFrames = wideReads ? readCrossfadeFramesWide<true> : readCrossfadeFrames<true>;
             readFrames (source0, source1, left, right, n, ratio, ratioIncrement, firstIndex, lastIndex, loopStart, loopEnd,
-                        headEnd, crossfade, i, pos);
+                        headEnd, fadeScale, i, pos);
             while (i < n && pos >= loopStart && pos < headEnd)
             {
                 float l, rr, pl, pr;
                 readFrame (source0, source1, lastIndex, pos, l, rr);
                 readFrame (source0, source1, lastIndex, pos - loopStart + loopEnd, pl, pr);
-                mixPartner ((headEnd - pos) / crossfade, l, rr, pl, pr);
+                mixPartner ((headEnd - pos) * fadeScale, l, rr, pl, pr);
                 left[i] = l;
                 right[i] = rr;
                 pos += ratio + ratioIncrement * (float) (firstIndex + i);
@@ -479,13 +480,13 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
             crossfading = true;
             const auto readFrames = wideReads ? readCrossfadeFramesWide<false> : readCrossfadeFrames<false>;
             readFrames (source0, source1, left, right, n, ratio, ratioIncrement, firstIndex, lastIndex, loopStart, loopEnd,
-                        tailStart, crossfade, i, pos);
+                        tailStart, fadeScale, i, pos);
             while (i < n && pos > tailStart && pos < loopEnd)
             {
                 float l, rr, pl, pr;
                 readFrame (source0, source1, lastIndex, pos, l, rr);
                 readFrame (source0, source1, lastIndex, loopStart - (loopEnd - pos), pl, pr);
-                mixPartner ((pos - tailStart) / crossfade, l, rr, pl, pr);
+                mixPartner ((pos - tailStart) * fadeScale, l, rr, pl, pr);
                 left[i] = l;
                 right[i] = rr;
                 pos += ratio + ratioIncrement * (float) (firstIndex + i);
@@ -503,7 +504,7 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
         {
             if (crossfading)
             {
-                fade = (headEnd - pos) / crossfade;
+                fade = (headEnd - pos) * fadeScale;
                 partner = pos - loopStart + loopEnd;
             }
         }
@@ -513,7 +514,7 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
                 crossfading = true;
             if (crossfading)
             {
-                fade = (pos - tailStart) / crossfade;
+                fade = (pos - tailStart) * fadeScale;
                 partner = loopStart - (loopEnd - pos);
             }
         }

@@ -1,8 +1,11 @@
-// The voice's sample reads on the processor's widest registers against the
-// four-lane reads: the same frames, to the bit, and the same position after
-// them, at every speed and zone edge, so that the sound does not depend on
-// the processor it plays on.
+// The voice's sample reads: the crossfade's gain curve against the sine it
+// stands for, and the four-frame reads on four lanes and on the processor's
+// widest registers against the frame-by-frame reads: the same frames, to the
+// bit, and the same position after them, at every speed and zone edge, so
+// that the sound depends neither on where a block cuts the frames nor on the
+// processor it plays on.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -45,12 +48,54 @@ bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
 {
     return std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
 }
+
+// The voice's frame-by-frame crossfade loop, frames frames from pos.
+Read readFrameByFrame (const Source& source, bool headZone, double pos, float ratio, float increment, int firstIndex, int frames)
+{
+    const double half = crossfade * 0.5, fadeScale = 1.0 / crossfade;
+    Read r;
+    for (int i = 0; i < frames; ++i)
+    {
+        const double partner = headZone ? pos - loopStart + loopEnd : loopStart - (loopEnd - pos);
+        const double fade = headZone ? (loopStart + half - pos) * fadeScale : (pos - (loopEnd - half)) * fadeScale;
+        float l, rr, pl, pr;
+        readFrame (source.left.data(), source.right.data(), sampleFrames - 1, pos, l, rr);
+        readFrame (source.left.data(), source.right.data(), sampleFrames - 1, partner, pl, pr);
+        mixPartner (fade, l, rr, pl, pr);
+        r.left[(size_t) i] = l;
+        r.right[(size_t) i] = rr;
+        pos += ratio + increment * (float) (firstIndex + i);
+        if (pos >= loopEnd)
+            pos = pos - loopEnd + loopStart;
+    }
+    r.framesRead = frames;
+    r.position = pos;
+    return r;
+}
 } // namespace
 
-TEST (SampleReads, CrossfadeReadsOnWideRegistersMatchTheFourLaneReadsToTheBit)
+TEST (SampleReads, CrossfadeGainFollowsTheEqualPowerCurve)
 {
-    if (! wideReadsAvailable())
-        GTEST_SKIP() << "this processor has no AVX2";
+    // The polynomial against the sine: the bound its comment gives, and the
+    // ends exact, so that a crossfade starts and ends without a step.
+    double worst = 0.0, worstPower = 0.0;
+    for (int k = 0; k <= 100000; ++k)
+    {
+        const double fade = k / 100000.0;
+        const double gain = crossfadeGain (fade), other = crossfadeGain (1.0 - fade);
+        worst = std::max (worst, std::abs (gain - std::sin (fade * juce::MathConstants<double>::halfPi)));
+        worstPower = std::max (worstPower, std::abs (gain * gain + other * other - 1.0));
+    }
+    EXPECT_LT (worst, 2.5e-7);
+    EXPECT_LT (worstPower, 1.0e-6);
+    EXPECT_EQ (crossfadeGain (0.0), 0.0f);
+    EXPECT_EQ (crossfadeGain (1.0), 1.0f);
+    EXPECT_EQ (crossfadeGain (-0.5), 0.0f); // clamped
+    EXPECT_EQ (crossfadeGain (1.5), 1.0f);
+}
+
+TEST (SampleReads, FourFrameCrossfadeReadsMatchTheFrameByFrameReadsToTheBit)
+{
 
     const Source source;
     const double half = crossfade * 0.5;
@@ -87,12 +132,21 @@ TEST (SampleReads, CrossfadeReadsOnWideRegistersMatchTheFourLaneReadsToTheBit)
             const auto read = c.headZone ? (wide ? readCrossfadeFramesWide<true> : readCrossfadeFrames<true>)
                                          : (wide ? readCrossfadeFramesWide<false> : readCrossfadeFrames<false>);
             read (source.left.data(), source.right.data(), r.left.data(), r.right.data(), n, c.ratio, c.increment, c.firstIndex,
-                  sampleFrames - 1, loopStart, loopEnd, c.headZone ? headEnd : tailStart, crossfade, r.framesRead, r.position);
+                  sampleFrames - 1, loopStart, loopEnd, c.headZone ? headEnd : tailStart, 1.0 / crossfade, r.framesRead, r.position);
             return r;
         };
-        const auto four = run (false), wide = run (true);
+        const auto four = run (false);
+        ASSERT_GT (four.framesRead, 0); // the case reads frames at all
+        auto expected = readFrameByFrame (source, c.headZone, c.start, c.ratio, c.increment, c.firstIndex, four.framesRead);
+        EXPECT_EQ (four.position, expected.position);
+        for (int i = four.framesRead; i < chunk; ++i)
+            expected.left[(size_t) i] = expected.right[(size_t) i] = -9.0f; // not written
+        EXPECT_TRUE (sameBits (four.left, expected.left));
+        EXPECT_TRUE (sameBits (four.right, expected.right));
 
-        EXPECT_GT (four.framesRead, 0); // the case reads frames at all
+        if (! wideReadsAvailable())
+            continue; // no AVX2 here
+        const auto wide = run (true);
         EXPECT_EQ (wide.framesRead, four.framesRead);
         EXPECT_EQ (wide.position, four.position);
         EXPECT_TRUE (sameBits (wide.left, four.left));
