@@ -80,9 +80,12 @@ inline __m128 interpolateFour (const float* source, const int* index, __m128 fra
 // exactly the same). Returns whether it read any frame; i and pos move on
 // past the frames read.
 inline bool readPlainFrames (const float* source0, const float* source1, float* left, float* right, int n,
-                             float ratio, float ratioIncrement, int firstIndex, double limit, int& i, double& pos) noexcept
+                             float ratio, float ratioIncrement, int firstIndex, double limit, int& frame, double& position) noexcept
 {
 #if JUCE_USE_SSE_INTRINSICS
+    // Worked on in locals, which stay in registers (the caller's are in memory).
+    int i = frame;
+    double pos = position;
     const int first = i;
     const __m128 speed = _mm_set1_ps (ratio);
     const __m128 speedStep = _mm_set1_ps (ratioIncrement);
@@ -104,9 +107,11 @@ inline bool readPlainFrames (const float* source0, const float* source1, float* 
         _mm_storeu_ps (right + i, interpolateFour (source1, index, fraction));
         pos = next;
     }
+    frame = i;
+    position = pos;
     return i > first;
 #else
-    juce::ignoreUnused (source0, source1, left, right, n, ratio, ratioIncrement, firstIndex, limit, i, pos);
+    juce::ignoreUnused (source0, source1, left, right, n, ratio, ratioIncrement, firstIndex, limit, frame, position);
     return false;
 #endif
 }
