@@ -28,13 +28,13 @@ bool wideReadsAvailable() noexcept
 
 namespace
 {
-// The gain curve at the four frames' fades and at one minus them, all eight
-// lanes in one register: the arithmetic of crossfadeGain, lane by lane.
 ZELO_AVX2 inline __m256d clamp (__m256d fade) noexcept
 {
     return _mm256_min_pd (_mm256_max_pd (fade, _mm256_setzero_pd()), _mm256_set1_pd (1.0));
 }
 
+// The gain curve at the four frames' fades and at one minus them, all eight
+// lanes in one register: the arithmetic of crossfadeGain, lane by lane.
 ZELO_AVX2 inline void wideCrossfadeGains (__m256d fade, __m128& mainGain, __m128& partnerGain) noexcept
 {
     using namespace CrossfadeCurve;

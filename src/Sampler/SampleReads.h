@@ -7,7 +7,6 @@
 // output does not depend on where a block cuts the frames. Used by Voice
 // only. Audio thread.
 
-#include <array>
 #include <cmath>
 
 // juce_audio_basics decides JUCE_USE_SSE_INTRINSICS: every file that reads
@@ -77,8 +76,8 @@ inline __m128 interpolateFour (const float* source, const int* index, __m128 fra
 // a time for as long as all four lie below `limit`: the arithmetic of the
 // frame-by-frame loops, done lane by lane (the positions are still summed
 // one frame after the other, in double precision, so that they come out
-// exactly the same). Returns whether it read any frame; i and pos move on
-// past the frames read.
+// exactly the same). Returns whether it read any frame; frame and position
+// move on past the frames read.
 inline bool readPlainFrames (const float* source0, const float* source1, float* left, float* right, int n,
                              float ratio, float ratioIncrement, int firstIndex, double limit, int& frame, double& position) noexcept
 {
@@ -121,9 +120,9 @@ inline bool readPlainFrames (const float* source0, const float* source1, float* 
 // on [0, 1], the first coefficient rounded so that a fade of 1 gives exactly
 // 1): within 2.5e-7 of the sine, an error 132 dB under the signal it scales,
 // far below hearing and below 16-bit rounding (96 dB under full scale). Every
-// frame of a crossfade needs two gains;
-// unlike a table read, the polynomial runs in every lane of a register. The
-// fade is clamped to [0, 1] in double precision, then rounded to single.
+// frame of a crossfade needs two gains; unlike a table read, the polynomial
+// runs in every lane of a register. The fade is clamped to [0, 1] in double
+// precision, then rounded to single.
 namespace CrossfadeCurve
 {
 constexpr float c1 = 1.57079637f, c3 = -0.64596343f, c5 = 0.0796887353f, c7 = -0.00467254827f, c9 = 0.000150956083f;
