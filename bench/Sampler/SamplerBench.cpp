@@ -1,20 +1,23 @@
 // Cost of the sampler: per voice-sample and real-time factor by voice count,
 // block size and rate (with one sample and the envelope only, and with a
-// factory-like patch set and modulation); the effect path with each effect on
-// in turn; state loading per MB of samples (wall time); and the same notes on
+// factory-like patch set and modulation); the loop crossfade's reads by
+// register width; the effect path with each effect on in turn; state loading per MB of samples (wall time); and the same notes on
 // the framework's own SamplerVoice for comparison.
 //
 //     build/bench/Sampler/zelo_bench_sampler [--benchmark_filter=...]
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "Sampler/Processor.h"
 #include "Sampler/SampleLoader.h"
+#include "Sampler/SampleReads.h"
 #include "Sampler/Sampler.h"
 #include "ZeLib/ChunkEnvelope.h"
 
@@ -318,6 +321,40 @@ void BM_FrameworkSamplerVoices (benchmark::State& state)
         state.counters["per_voice_sample"] = benchmark::Counter (samples * voices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (BM_FrameworkSamplerVoices)->Args ({ 1, 256, 48000 })->Args ({ 16, 256, 48000 })->MinTime (0.2);
+
+// The loop crossfade's reads alone, a 32-frame chunk at a time across the
+// tail zone: on four lanes (0) and on AVX2 where the processor has it (1).
+void BM_CrossfadeReads (benchmark::State& state)
+{
+    const bool wide = state.range (0) != 0;
+    if (wide && ! Data::SampleReads::wideReadsAvailable())
+    {
+        state.SkipWithError ("this processor has no AVX2");
+        return;
+    }
+    constexpr int frames = 4 * 48000, chunk = 32;
+    constexpr double loopStart = 60000.0, loopEnd = 130000.0, crossfade = 16384.0;
+    std::vector<float> left ((size_t) frames), right ((size_t) frames), outLeft ((size_t) chunk), outRight ((size_t) chunk);
+    for (int i = 0; i < frames; ++i)
+    {
+        left[(size_t) i] = (float) std::sin (i * 0.01);
+        right[(size_t) i] = (float) std::cos (i * 0.013);
+    }
+    const auto read = wide ? Data::SampleReads::readCrossfadeFramesWide<false> : Data::SampleReads::readCrossfadeFrames<false>;
+    const double tailStart = loopEnd - crossfade * 0.5;
+    double pos = tailStart + 1.0;
+    for (auto _ : state)
+    {
+        int i = 0;
+        read (left.data(), right.data(), outLeft.data(), outRight.data(), chunk, 1.0f, 0.0f, 0, frames - 1, loopStart, loopEnd,
+              tailStart, 1.0 / crossfade, i, pos);
+        if (i < chunk || pos >= loopEnd - 64.0)
+            pos = tailStart + 1.0;
+        benchmark::DoNotOptimize (outLeft.data());
+    }
+    state.counters["per_frame"] = benchmark::Counter ((double) state.iterations() * chunk, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_CrossfadeReads)->Arg (0)->Arg (1)->MinTime (0.2);
 
 // Seconds to render `seconds` of audio with 16 held notes.
 template <typename Render>

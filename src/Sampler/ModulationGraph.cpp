@@ -114,7 +114,11 @@ void ModulationGraph::planSteps()
             kind = Step::plain;
         else if (typeid (*node) == typeid (ConstantNode))
             kind = Step::constant;
-        steps.push_back ({ node, first, (int) connectedInputs.size() - first, kind });
+        const int inputCount = (int) connectedInputs.size() - first;
+        // A plain node with no connection has nothing to do at all.
+        if (kind == Step::plain && inputCount == 0)
+            continue;
+        steps.push_back ({ node, first, inputCount, kind });
     }
 }
 

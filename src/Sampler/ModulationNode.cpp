@@ -126,6 +126,7 @@ void Node::process() {}
 
 void Node::addConsumer (Node& consumer)
 {
+    ++consumerAdditions;
     for (auto& entry : consumers)
         if (entry.first == &consumer)
         {
@@ -247,7 +248,13 @@ void EnvNode::process()
             takeParametersFromInputs();
     }
 
-    outputs[0].value = envelope.getNextSample();
+    // A level that holds (the sustain, the silence after the release) is not
+    // new, and the inputs it feeds keep their values; it is new again for a
+    // consumer connected since, as a moving level would be.
+    const double level = envelope.getNextSample();
+    outputs[0].updated = level != outputs[0].value || consumerAdditions != consumerAdditionsSeen;
+    consumerAdditionsSeen = consumerAdditions;
+    outputs[0].value = level;
 }
 
 //==============================================================================

@@ -63,7 +63,7 @@ struct NodeOutput
     }
 
     Node* owner;
-    bool updated = true;
+    bool updated = true; // the value may have changed at the owner's last evaluation
     double value = 0.0;
     double minimum = 0.0;
     double maximum = 1.0;
@@ -137,6 +137,7 @@ public:
     std::string name;
     std::vector<std::pair<Node*, std::int32_t>> consumers;
     std::int32_t mark = 0;
+    std::uint32_t consumerAdditions = 0; // counts addConsumer calls, for nodes that skip unchanged outputs
 };
 
 class ConstantNode : public Node
@@ -189,6 +190,7 @@ private:
     std::array<double, 4> inputValues() const noexcept;
 
     juce::ADSR::Parameters applied;
+    std::uint32_t consumerAdditionsSeen = 0;
     // The input values the applied parameters were last compared with or
     // taken from: while they hold, the applied parameters are theirs.
     std::array<double, 4> inputsCompared;

@@ -7,10 +7,11 @@
 // output does not depend on where a block cuts the frames. Used by Voice
 // only. Audio thread.
 
-#include <array>
 #include <cmath>
 
-#include <juce_core/juce_core.h>
+// juce_audio_basics decides JUCE_USE_SSE_INTRINSICS: every file that reads
+// this header sees the same reads.
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #if JUCE_USE_SSE_INTRINSICS
  #include <emmintrin.h>
@@ -75,12 +76,15 @@ inline __m128 interpolateFour (const float* source, const int* index, __m128 fra
 // a time for as long as all four lie below `limit`: the arithmetic of the
 // frame-by-frame loops, done lane by lane (the positions are still summed
 // one frame after the other, in double precision, so that they come out
-// exactly the same). Returns whether it read any frame; i and pos move on
-// past the frames read.
+// exactly the same). Returns whether it read any frame; frame and position
+// move on past the frames read.
 inline bool readPlainFrames (const float* source0, const float* source1, float* left, float* right, int n,
-                             float ratio, float ratioIncrement, int firstIndex, double limit, int& i, double& pos) noexcept
+                             float ratio, float ratioIncrement, int firstIndex, double limit, int& frame, double& position) noexcept
 {
 #if JUCE_USE_SSE_INTRINSICS
+    // Worked on in locals, which stay in registers (the caller's are in memory).
+    int i = frame;
+    double pos = position;
     const int first = i;
     const __m128 speed = _mm_set1_ps (ratio);
     const __m128 speedStep = _mm_set1_ps (ratioIncrement);
@@ -102,51 +106,35 @@ inline bool readPlainFrames (const float* source0, const float* source1, float* 
         _mm_storeu_ps (right + i, interpolateFour (source1, index, fraction));
         pos = next;
     }
+    frame = i;
+    position = pos;
     return i > first;
 #else
-    juce::ignoreUnused (source0, source1, left, right, n, ratio, ratioIncrement, firstIndex, limit, i, pos);
+    juce::ignoreUnused (source0, source1, left, right, n, ratio, ratioIncrement, firstIndex, limit, frame, position);
     return false;
 #endif
 }
 
 // The equal-power crossfade's gain curve, sin (fade * pi / 2) for fades from
-// 0 to 1, in a table read with linear interpolation: every frame of a
-// crossfade needs a sine and a cosine, and the table costs two reads. At
-// 4096 steps the interpolation is off the curve by at most
-// (pi / 2 / 4096)^2 / 8, about 2e-8: below the rounding of the float gains.
-class CrossfadeGainTable
+// 0 to 1, as an odd polynomial of degree 9 in single precision (least squares
+// on [0, 1], the first coefficient rounded so that a fade of 1 gives exactly
+// 1): within 2.5e-7 of the sine, an error 132 dB under the signal it scales,
+// far below hearing and below 16-bit rounding (96 dB under full scale). Every
+// frame of a crossfade needs two gains; unlike a table read, the polynomial
+// runs in every lane of a register. The fade is clamped to [0, 1] in double
+// precision, then rounded to single.
+namespace CrossfadeCurve
 {
-public:
-    CrossfadeGainTable()
-    {
-        for (int i = 0; i <= steps; ++i)
-            gains[(size_t) i] = (float) std::sin ((double) i / steps * juce::MathConstants<double>::halfPi);
-        gains[steps + 1] = gains[steps]; // read (times a zero fraction) at a fade of exactly 1
-    }
+constexpr float c1 = 1.57079637f, c3 = -0.64596343f, c5 = 0.0796887353f, c7 = -0.00467254827f, c9 = 0.000150956083f;
+}
 
-    // sin (fade * pi / 2); the cosine is the same curve read at 1 - fade.
-    float operator() (double fade) const noexcept
-    {
-        const double x = juce::jlimit (0.0, 1.0, fade) * steps;
-        const auto index = (int) x;
-        return interpolate (index, (float) (x - (double) index));
-    }
-
-    // The curve between step `index` (0 to stepCount) and the next.
-    float interpolate (int index, float fraction) const noexcept
-    {
-        return gains[(size_t) index] + (gains[(size_t) index + 1] - gains[(size_t) index]) * fraction;
-    }
-
-    static constexpr double stepCount() noexcept { return steps; }
-
-private:
-    static constexpr int steps = 4096;
-    std::array<float, steps + 2> gains {};
-};
-
-// The one table, filled before main (so that the audio thread never builds it).
-extern const CrossfadeGainTable crossfadeGain;
+inline float crossfadeGain (double fade) noexcept
+{
+    using namespace CrossfadeCurve;
+    const auto x = (float) juce::jlimit (0.0, 1.0, fade);
+    const float x2 = x * x;
+    return ((((c9 * x2 + c7) * x2 + c5) * x2 + c3) * x2 + c1) * x;
+}
 
 // The equal-power crossfade: the frame and its partner across the loop.
 inline void mixPartner (double fade, float& left, float& right, float partnerLeft, float partnerRight) noexcept
@@ -158,26 +146,18 @@ inline void mixPartner (double fade, float& left, float& right, float partnerLef
 }
 
 #if JUCE_USE_SSE_INTRINSICS
-// Four lanes of the crossfade's gain curve: the arithmetic of
-// CrossfadeGainTable::operator(), lane by lane, on fades from 0 to 1.
+// Four lanes of the gain curve: the arithmetic of crossfadeGain, lane by lane.
 inline __m128 crossfadeGains (__m128d lowFades, __m128d highFades) noexcept
 {
-    const __m128d steps = _mm_set1_pd (crossfadeGain.stepCount());
-    const auto lookUp = [&] (__m128d fade, float* out) noexcept
-    {
-        const __m128d x = _mm_mul_pd (_mm_min_pd (_mm_max_pd (fade, _mm_setzero_pd()), _mm_set1_pd (1.0)), steps);
-        const __m128i index = _mm_cvttpd_epi32 (x);
-        alignas (16) float fraction[4];
-        alignas (16) int at[4];
-        _mm_store_ps (fraction, _mm_cvtpd_ps (_mm_sub_pd (x, _mm_cvtepi32_pd (index))));
-        _mm_store_si128 (reinterpret_cast<__m128i*> (at), index);
-        for (int k = 0; k < 2; ++k)
-            out[k] = crossfadeGain.interpolate (at[k], fraction[k]);
-    };
-    alignas (16) float gains[4];
-    lookUp (lowFades, gains);
-    lookUp (highFades, gains + 2);
-    return _mm_load_ps (gains);
+    using namespace CrossfadeCurve;
+    const auto clamp = [] (__m128d fade) noexcept { return _mm_min_pd (_mm_max_pd (fade, _mm_setzero_pd()), _mm_set1_pd (1.0)); };
+    const __m128 x = _mm_movelh_ps (_mm_cvtpd_ps (clamp (lowFades)), _mm_cvtpd_ps (clamp (highFades)));
+    const __m128 x2 = _mm_mul_ps (x, x);
+    __m128 p = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (c9), x2), _mm_set1_ps (c7));
+    p = _mm_add_ps (_mm_mul_ps (p, x2), _mm_set1_ps (c5));
+    p = _mm_add_ps (_mm_mul_ps (p, x2), _mm_set1_ps (c3));
+    p = _mm_add_ps (_mm_mul_ps (p, x2), _mm_set1_ps (c1));
+    return _mm_mul_ps (p, x);
 }
 #endif
 
@@ -187,15 +167,17 @@ inline __m128 crossfadeGains (__m128d lowFades, __m128d highFades) noexcept
 // lies inside the buffer: the arithmetic of the frame-by-frame loops, lane
 // by lane, as in readPlainFrames. i and pos move on past the frames read; a
 // position that reaches the loop end is wrapped as those loops wrap it.
+// fadeScale is one over the crossfade's length: a fade is the distance into
+// the zone times it, a product rather than a division, in every path alike.
 template <bool headZone>
 inline void readCrossfadeFrames (const float* source0, const float* source1, float* left, float* right, int n,
                                  float ratio, float ratioIncrement, int firstIndex, int lastIndex, double loopStart,
-                                 double loopEnd, double zoneEdge, double crossfade, int& i, double& pos) noexcept
+                                 double loopEnd, double zoneEdge, double fadeScale, int& i, double& pos) noexcept
 {
 #if JUCE_USE_SSE_INTRINSICS
     const __m128 speed = _mm_set1_ps (ratio);
     const __m128 speedStep = _mm_set1_ps (ratioIncrement);
-    const __m128d length = _mm_set1_pd (crossfade);
+    const __m128d scale = _mm_set1_pd (fadeScale);
     const __m128d edge = _mm_set1_pd (zoneEdge);
     const __m128d start = _mm_set1_pd (loopStart), end = _mm_set1_pd (loopEnd);
     const double lastRead = (double) lastIndex;
@@ -223,8 +205,8 @@ inline void readCrossfadeFrames (const float* source0, const float* source1, flo
                && partners[0] < lastRead && partners[1] < lastRead && partners[2] < lastRead && partners[3] < lastRead))
             break;
 
-        const __m128d fadeLow = _mm_div_pd (headZone ? _mm_sub_pd (edge, low) : _mm_sub_pd (low, edge), length);
-        const __m128d fadeHigh = _mm_div_pd (headZone ? _mm_sub_pd (edge, high) : _mm_sub_pd (high, edge), length);
+        const __m128d fadeLow = _mm_mul_pd (headZone ? _mm_sub_pd (edge, low) : _mm_sub_pd (low, edge), scale);
+        const __m128d fadeHigh = _mm_mul_pd (headZone ? _mm_sub_pd (edge, high) : _mm_sub_pd (high, edge), scale);
         const __m128d one = _mm_set1_pd (1.0);
         const __m128 mainGain = crossfadeGains (_mm_sub_pd (one, fadeLow), _mm_sub_pd (one, fadeHigh));
         const __m128 partnerGain = crossfadeGains (fadeLow, fadeHigh);
@@ -252,8 +234,21 @@ inline void readCrossfadeFrames (const float* source0, const float* source1, flo
     }
 #else
     juce::ignoreUnused (source0, source1, left, right, n, ratio, ratioIncrement, firstIndex, lastIndex, loopStart, loopEnd,
-                        zoneEdge, crossfade, i, pos);
+                        zoneEdge, fadeScale, i, pos);
 #endif
 }
+
+// Whether this processor runs readCrossfadeFramesWide (it has AVX2).
+bool wideReadsAvailable() noexcept;
+
+// readCrossfadeFrames on processors with AVX2: the four frames' positions,
+// partners and fades in one 256-bit register each and the gain curve read
+// for four lanes at once, with the same operations in the same order lane by
+// lane (no fused multiply-add), so the output is the same to the bit. Only
+// call it where wideReadsAvailable().
+template <bool headZone>
+void readCrossfadeFramesWide (const float* source0, const float* source1, float* left, float* right, int n,
+                              float ratio, float ratioIncrement, int firstIndex, int lastIndex, double loopStart,
+                              double loopEnd, double zoneEdge, double fadeScale, int& i, double& pos) noexcept;
 
 } // namespace Zelo::Sampler::Data::SampleReads

@@ -393,6 +393,7 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
     crossfade = std::min ({ crossfade, loopLength, 2.0 * loopStart, 2.0 * ((double) (frames - 1) - loopEnd) });
     crossfade = std::max (crossfade, 0.0);
     const double half = crossfade * 0.5;
+    const double fadeScale = crossfade > 0.0 ? 1.0 / crossfade : 0.0; // fades are distances into a zone times it
 
     const float* source0 = sample->buffer.getReadPointer (0);
     const float* source1 = sample->buffer.getReadPointer (sample->buffer.getNumChannels() > 1 ? 1 : 0);
@@ -406,6 +407,7 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
     int i = 0;
     const double lastFrame = (double) lastIndex;
     const bool wraps = looping && loopLength > 0.0;
+    const bool wideReads = wideReadsAvailable();
 
     while (i < n && pos < (double) frames)
     {
@@ -455,14 +457,15 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
         // exactly the arithmetic of the frame-by-frame loop below.
         if (hasZones && crossfading && pos >= loopStart && pos < headEnd)
         {
-            readCrossfadeFrames<true> (source0, source1, left, right, n, ratio, ratioIncrement, firstIndex, lastIndex,
-                                       loopStart, loopEnd, headEnd, crossfade, i, pos);
+            const auto readFrames = wideReads ? readCrossfadeFramesWide<true> : readCrossfadeFrames<true>;
+            readFrames (source0, source1, left, right, n, ratio, ratioIncrement, firstIndex, lastIndex, loopStart, loopEnd,
+                        headEnd, fadeScale, i, pos);
             while (i < n && pos >= loopStart && pos < headEnd)
             {
                 float l, rr, pl, pr;
                 readFrame (source0, source1, lastIndex, pos, l, rr);
                 readFrame (source0, source1, lastIndex, pos - loopStart + loopEnd, pl, pr);
-                mixPartner ((headEnd - pos) / crossfade, l, rr, pl, pr);
+                mixPartner ((headEnd - pos) * fadeScale, l, rr, pl, pr);
                 left[i] = l;
                 right[i] = rr;
                 pos += ratio + ratioIncrement * (float) (firstIndex + i);
@@ -475,14 +478,15 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
         if (hasZones && (crossfading || looping) && pos > tailStart && pos < loopEnd)
         {
             crossfading = true;
-            readCrossfadeFrames<false> (source0, source1, left, right, n, ratio, ratioIncrement, firstIndex, lastIndex,
-                                        loopStart, loopEnd, tailStart, crossfade, i, pos);
+            const auto readFrames = wideReads ? readCrossfadeFramesWide<false> : readCrossfadeFrames<false>;
+            readFrames (source0, source1, left, right, n, ratio, ratioIncrement, firstIndex, lastIndex, loopStart, loopEnd,
+                        tailStart, fadeScale, i, pos);
             while (i < n && pos > tailStart && pos < loopEnd)
             {
                 float l, rr, pl, pr;
                 readFrame (source0, source1, lastIndex, pos, l, rr);
                 readFrame (source0, source1, lastIndex, loopStart - (loopEnd - pos), pl, pr);
-                mixPartner ((pos - tailStart) / crossfade, l, rr, pl, pr);
+                mixPartner ((pos - tailStart) * fadeScale, l, rr, pl, pr);
                 left[i] = l;
                 right[i] = rr;
                 pos += ratio + ratioIncrement * (float) (firstIndex + i);
@@ -500,7 +504,7 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
         {
             if (crossfading)
             {
-                fade = (headEnd - pos) / crossfade;
+                fade = (headEnd - pos) * fadeScale;
                 partner = pos - loopStart + loopEnd;
             }
         }
@@ -510,7 +514,7 @@ bool Voice::renderSample (const Sample* sample, int n, float ratio, float ratioI
                 crossfading = true;
             if (crossfading)
             {
-                fade = (pos - tailStart) / crossfade;
+                fade = (pos - tailStart) * fadeScale;
                 partner = loopStart - (loopEnd - pos);
             }
         }
@@ -666,19 +670,32 @@ void Voice::mixChunk (float* outLeft, float* outRight, int n) noexcept
     // slice's target at its last sample, whatever the block boundaries.
     const auto startGain = (float) sliceStartGain;
     const auto gainStep = (float) ((sliceEndGain - sliceStartGain) / (double) sliceLength);
-    if (gainStep == 0.0f)
-    {
-        if (startGain != 0.0f)
-        {
-            juce::FloatVectorOperations::addWithMultiply (outLeft, left, startGain, n);
-            juce::FloatVectorOperations::addWithMultiply (outRight, right, startGain, n);
-        }
+    if (gainStep == 0.0f && startGain == 0.0f)
         return;
-    }
 
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if JUCE_USE_SSE_INTRINSICS
+    // Both channels in one pass, four frames at a time, with the arithmetic
+    // of the frame-by-frame loop below lane by lane (the frame numbers are
+    // whole numbers, exact in single precision).
+    const __m128 start = _mm_set1_ps (startGain), step = _mm_set1_ps (gainStep);
+    __m128 frameNumber = _mm_add_ps (_mm_set1_ps ((float) (k0 + 1)), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
+    const __m128 four = _mm_set1_ps (4.0f);
+    const auto mixFour = [&] (__m128 gain) noexcept
     {
-        const float gain = startGain + gainStep * (float) (k0 + i + 1);
+        _mm_storeu_ps (outLeft + i, _mm_add_ps (_mm_loadu_ps (outLeft + i), _mm_mul_ps (_mm_loadu_ps (left + i), gain)));
+        _mm_storeu_ps (outRight + i, _mm_add_ps (_mm_loadu_ps (outRight + i), _mm_mul_ps (_mm_loadu_ps (right + i), gain)));
+    };
+    if (gainStep == 0.0f)
+        for (; i + 4 <= n; i += 4)
+            mixFour (start);
+    else
+        for (; i + 4 <= n; i += 4, frameNumber = _mm_add_ps (frameNumber, four))
+            mixFour (_mm_add_ps (start, _mm_mul_ps (step, frameNumber)));
+#endif
+    for (; i < n; ++i)
+    {
+        const float gain = gainStep == 0.0f ? startGain : startGain + gainStep * (float) (k0 + i + 1);
         outLeft[i] += left[i] * gain;
         outRight[i] += right[i] * gain;
     }

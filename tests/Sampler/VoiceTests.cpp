@@ -261,6 +261,28 @@ TEST_F (VoiceTest, EnvelopeShapesTheNoteInSamples)
     EXPECT_EQ (voice.getCurrentlyPlayingNote(), -1);
 }
 
+TEST_F (VoiceTest, EnvelopeHoldingItsSustainStillScalesAConnectionMadeThen)
+{
+    // The sustain's level holds still from slice to slice; an input it feeds
+    // keeps its value until the level moves, but a connection made while it
+    // holds counts from the next slice on, as one made during the attack does.
+    auto patch = patchFor ("dc.wav", 1, 441000, constant (0.5f));
+    voice.setEnvelope (0.01f, 0.01f, 0.5f, 0.1f);
+    voice.startNote (60, 1.0f, patch.get(), 8192);
+    const auto unmodulated = render (8820);
+    EXPECT_NEAR (unmodulated.getSample (0, 8000), 0.5f, 0.002f);
+
+    ASSERT_TRUE (voice.addModulation (Voice::envelopeSource, Voice::gainDestination, { 0, 0.0, 1.0 }, -1));
+    const auto sustained = render (4410);
+    EXPECT_NEAR (sustained.getSample (0, 2 * Voice::sliceLength), 0.25f, 0.002f);
+    EXPECT_NEAR (sustained.getSample (0, 4000), 0.25f, 0.002f);
+
+    // The release moves the level again: half of it gone after half the release time.
+    voice.stopNote (0.0f, true);
+    const auto release = render (4410);
+    EXPECT_NEAR (release.getSample (0, 2205), 0.125f, 0.005f);
+}
+
 TEST_F (VoiceTest, OneShotIgnoresNoteOffAndPlaysToTheEnd)
 {
     auto patch = patchFor ("shot.wav", 1, 8000, constant (0.5f), Patch::oneShot);
