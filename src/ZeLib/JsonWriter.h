@@ -23,8 +23,13 @@ namespace Zelo::ZeLib
 class JsonTextWriter final
 {
 public:
-    // Appends to text, which must outlive the writer.
+    // Appends to text, which must outlive the writer. The text is written in
+    // place, past its end, and holds exactly the written bytes again each time
+    // the outermost value is complete (and when the writer goes).
     explicit JsonTextWriter (std::string& text);
+    ~JsonTextWriter();
+    JsonTextWriter (const JsonTextWriter&) = delete;
+    JsonTextWriter& operator= (const JsonTextWriter&) = delete;
 
     void beginObject();
     void endObject();
@@ -58,11 +63,24 @@ private:
     };
 
     void beforeValue();
+    void afterValue();
     void close (char bracket);
-    void writeSpaces (size_t count);
+    void writeIndent();
     void writeString (std::string_view utf8);
+    void writeEscaped (std::string_view utf8);
+    void write (const char* bytes, size_t size);
+    template <size_t size>
+    void write (const char (&literal)[size])
+    {
+        write (literal, size - 1);
+    }
+    // Room for size more bytes at end, the string grown when needed.
+    char* room (size_t size);
+    void grow (size_t size);
 
     std::string& out;
+    // The bytes written so far; out is longer while a value is open.
+    size_t end;
     std::vector<Open> open;
 };
 
