@@ -12,8 +12,6 @@ namespace Zelo::ZeLib
 
 namespace
 {
-constexpr size_t indentSize = 2;
-
 // Decimal places the framework gives a double of this size before it trims
 // the trailing zeros (doubles from 1e-5 to 1e6 that are not whole numbers).
 int decimalPlacesFor (double magnitude)
@@ -168,27 +166,58 @@ char* writeFixedDouble (char* to, double number)
             ++rounded;
     }
 
-    // The digits of the rounded integer, with at least one before the point.
-    char digits[24];
-    const fmt::format_int decimal (rounded);
-    const auto written = static_cast<int> (decimal.size());
-    const int length = std::max (written, places + 1);
-    std::memset (digits, '0', static_cast<size_t> (length - written));
-    std::memcpy (digits + length - written, decimal.data(), static_cast<size_t> (written));
-    // The trailing zeros go, all but the one right after the point.
-    int last = length - 1;
-    while (last > length - places && digits[last] == '0')
-        --last;
+    // The whole part, and the places after the point without their trailing
+    // zeros (one digit always stays). 10^20 is past 64 bits, but with twenty
+    // places the number is below 1e-4 and all of it lies after the point.
+    static constexpr uint64_t powersOfTen[] = { 1ull,
+                                                10ull,
+                                                100ull,
+                                                1000ull,
+                                                10000ull,
+                                                100000ull,
+                                                1000000ull,
+                                                10000000ull,
+                                                100000000ull,
+                                                1000000000ull,
+                                                10000000000ull,
+                                                100000000000ull,
+                                                1000000000000ull,
+                                                10000000000000ull,
+                                                100000000000000ull,
+                                                1000000000000000ull,
+                                                10000000000000000ull,
+                                                100000000000000000ull,
+                                                1000000000000000000ull,
+                                                10000000000000000000ull };
+    const auto whole = places < 20 ? rounded / powersOfTen[places] : 0;
+    auto fraction = places < 20 ? rounded % powersOfTen[places] : rounded;
+    int kept = 1;
+    if (fraction != 0)
+    {
+        kept = places;
+        while (fraction % 10000 == 0)
+        {
+            fraction /= 10000;
+            kept -= 4;
+        }
+        while (fraction % 10 == 0)
+        {
+            fraction /= 10;
+            --kept;
+        }
+    }
 
     if (std::signbit (number))
         *to++ = '-';
-    const int whole = length - places;
-    std::memcpy (to, digits, static_cast<size_t> (whole));
-    to += whole;
+    const fmt::format_int wholeDigits (whole);
+    std::memcpy (to, wholeDigits.data(), wholeDigits.size());
+    to += wholeDigits.size();
     *to++ = '.';
-    const int fraction = last - whole + 1;
-    std::memcpy (to, digits + whole, static_cast<size_t> (fraction));
-    return to + fraction;
+    const fmt::format_int fractionDigits (fraction);
+    const auto zeros = static_cast<size_t> (kept) - fractionDigits.size();
+    std::memset (to, '0', zeros);
+    std::memcpy (to + zeros, fractionDigits.data(), fractionDigits.size());
+    return to + kept;
 }
 } // namespace
 
@@ -211,122 +240,40 @@ void appendJsonDouble (std::string& text, double number)
 
 // ---- JsonTextWriter
 
-JsonTextWriter::JsonTextWriter (std::string& text) : out (text), end (text.size())
-{
-    // The capacity the caller reserved is written into at once.
-    out.resize (out.capacity());
-}
+JsonTextWriter::JsonTextWriter (std::string& text) : out (text), end (text.size()) {}
 
 JsonTextWriter::~JsonTextWriter() { out.resize (end); }
 
 void JsonTextWriter::grow (size_t size)
 {
-    out.resize (std::max (out.size() * 2, end + size + 4096));
+    // A slice at a time (within the reserved capacity, or past it as the
+    // string grows), so that the zeros the resize writes are still in the
+    // cache when the text overwrites them.
+    constexpr size_t slice = 65536;
+    out.resize (end + size + slice);
 }
 
-inline char* JsonTextWriter::room (size_t size)
+void JsonTextWriter::writeLongIndent()
 {
-    if (out.size() - end < size)
-        grow (size);
-    return out.data() + end;
-}
-
-inline void JsonTextWriter::write (const char* bytes, size_t size)
-{
-    std::memcpy (room (size), bytes, size);
-    end += size;
-}
-
-inline void JsonTextWriter::afterValue()
-{
-    if (open.empty())
-        out.resize (end);
-}
-
-void JsonTextWriter::writeIndent()
-{
-    // Indentation comes from one block of spaces; the usual depths copy a
-    // fixed length, which compiles to a few stores, and keep what they need.
-    static constexpr char spaces[] = "                                                                ";
-    constexpr size_t block = sizeof (spaces) - 1;
     auto count = open.size() * indentSize;
-    while (count > block)
+    while (count > 0)
     {
-        write (spaces, block);
-        count -= block;
+        const auto part = std::min (count, indentBlock);
+        write (indentSpaces, part);
+        count -= part;
     }
-    std::memcpy (room (block), spaces, block);
-    end += count;
 }
 
-inline void JsonTextWriter::beforeValue()
+void JsonTextWriter::writeInteger (juce::int64 number)
 {
-    if (open.empty() || ! open.back().isArray)
-        return; // the top, or after a key
-    auto& array = open.back();
-    if (array.count == 0)
-        write ("\r\n");
-    else
-        write (",\r\n");
-    ++array.count;
-    writeIndent();
-}
-
-void JsonTextWriter::beginObject()
-{
-    beforeValue();
-    write ("{\r\n");
-    open.push_back ({ false, 0 });
-}
-
-void JsonTextWriter::beginArray()
-{
-    beforeValue();
-    write ("[");
-    open.push_back ({ true, 0 });
-}
-
-void JsonTextWriter::close (char bracket)
-{
-    const auto closed = open.back();
-    open.pop_back();
-    if (closed.count > 0)
-        write ("\r\n");
-    // An empty array closes on its line; an empty object on the next.
-    if (closed.count > 0 || ! closed.isArray)
-        writeIndent();
-    *room (1) = bracket;
-    ++end;
-    afterValue();
-}
-
-void JsonTextWriter::endObject() { close ('}'); }
-void JsonTextWriter::endArray() { close (']'); }
-
-void JsonTextWriter::key (std::string_view utf8Name)
-{
-    auto& object = open.back();
-    if (object.count > 0)
-        write (",\r\n");
-    ++object.count;
-    writeIndent();
-    writeString (utf8Name);
-    write (": ");
-}
-
-void JsonTextWriter::value (int number)
-{
-    beforeValue();
     const fmt::format_int digits (number);
     write (digits.data(), digits.size());
-    afterValue();
 }
 
 void JsonTextWriter::value (juce::int64 number)
 {
     beforeValue();
-    const fmt::format_int digits (number);
-    write (digits.data(), digits.size());
+    writeInteger (number);
     afterValue();
 }
 
@@ -373,25 +320,6 @@ void JsonTextWriter::null()
     beforeValue();
     write ("null");
     afterValue();
-}
-
-void JsonTextWriter::writeString (std::string_view utf8)
-{
-    // Names and most texts are printable ASCII: copied as they are.
-    const auto plain = std::find_if (utf8.begin(), utf8.end(), [] (char c) {
-        const auto byte = static_cast<unsigned char> (c);
-        return byte < 32 || byte >= 127 || c == '"' || c == '\\';
-    });
-    if (plain != utf8.end())
-    {
-        writeEscaped (utf8);
-        return;
-    }
-    auto* to = room (utf8.size() + 2);
-    *to++ = '"';
-    std::memcpy (to, utf8.data(), utf8.size());
-    to[utf8.size()] = '"';
-    end += utf8.size() + 2;
 }
 
 void JsonTextWriter::writeEscaped (std::string_view utf8)
