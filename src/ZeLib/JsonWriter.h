@@ -21,6 +21,22 @@
 namespace Zelo::ZeLib
 {
 
+namespace JsonText
+{
+// The bytes a string cannot hold as they are: controls, the quote, the
+// backslash, DEL and every byte of a character outside ASCII.
+struct EscapedBytes
+{
+    constexpr EscapedBytes() : escaped()
+    {
+        for (int byte = 0; byte < 256; ++byte)
+            escaped[byte] = byte < 32 || byte >= 127 || byte == '"' || byte == '\\';
+    }
+    bool escaped[256];
+};
+inline constexpr EscapedBytes escapedBytes;
+} // namespace JsonText
+
 class JsonTextWriter final
 {
 public:
@@ -174,8 +190,7 @@ inline void JsonTextWriter::writeString (std::string_view utf8)
     // Names and most texts are printable ASCII: copied as they are.
     for (const char c : utf8)
     {
-        const auto byte = static_cast<unsigned char> (c);
-        if (byte < 32 || byte >= 127 || c == '"' || c == '\\')
+        if (JsonText::escapedBytes.escaped[static_cast<unsigned char> (c)])
         {
             writeEscaped (utf8);
             return;
