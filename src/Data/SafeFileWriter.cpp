@@ -32,12 +32,10 @@ bool writeAll (int fd, const void* data, size_t size)
     {
         const auto part = std::min (writePartSize, size - done);
         const auto written = ::write (fd, bytes + done, part);
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
             return false;
-        }
         // Only a hint: the sync after the last part is what makes the bytes
         // safe, and it reports any failure.
         ::sync_file_range (fd, static_cast<off_t> (done), static_cast<off_t> (written), SYNC_FILE_RANGE_WRITE);
@@ -56,9 +54,9 @@ bool syncToDisk (int fd, size_t size)
 
 // The file a rename replaces, kept open across it: the rename then only
 // takes its name, and its blocks are freed when it is closed, which is done
-// off the saving thread (freeing a large file's blocks takes as long as
-// writing it). Nothing of it is needed any more once the rename is done, and
-// a rename that fails leaves it as it was.
+// off the saving thread (freeing a large file's pages and blocks takes
+// milliseconds). Nothing of it is needed any more once the rename is done,
+// and a rename that fails leaves it as it was.
 class ReplacedFile final
 {
 public:
