@@ -1,7 +1,9 @@
 // Replacing a file in one rename, on real files: what stands at the target
 // (a link, a mode, a read-only file) is kept or refused as the user set it.
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,6 +140,39 @@ TEST (SafeFileWriter, AFileOpenElsewhereIsReplacedWhileItsReaderKeepsTheOldBytes
         oldBytes.append (part, static_cast<size_t> (read));
     ::close (reader);
     EXPECT_TRUE (oldBytes == oldText);
+    EXPECT_EQ (filesIn (folder), 1);
+}
+
+// A write the system cuts short part of the way (here by the file size
+// limit, as a full disk would) fails with a line, leaves the old file whole
+// and no temporary file.
+TEST (SafeFileWriter, AWriteCutShortPartOfTheWayKeepsTheOldFile)
+{
+    const auto folder = makeTemporaryFolder ("limited");
+    const auto file = folder.getChildFile ("Song.zproj");
+    const auto oldText = songText (100000, 3);
+    ASSERT_TRUE (file.replaceWithData (oldText.data(), oldText.size()));
+    const auto newText = songText (3 * 1024 * 1024, 4);
+
+    rlimit before {};
+    ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &before), 0);
+    auto* const oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = 1536 * 1024; // the second part is written in half
+    ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &limited), 0);
+    bool written = true;
+    std::string out;
+    {
+        CapturedOutput output;
+        written = writeFileAtomically (file, newText.data(), newText.size());
+        out = output.out();
+    }
+    ::setrlimit (RLIMIT_FSIZE, &before);
+    std::signal (SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE (written);
+    EXPECT_NE (out.find ("Failed to write"), std::string::npos) << out;
+    EXPECT_TRUE (contentsOf (file) == oldText);
     EXPECT_EQ (filesIn (folder), 1);
 }
 
