@@ -1,9 +1,12 @@
 #include "Data/SafeFileWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,18 +18,82 @@ namespace Zelo::Vemo::Data
 
 namespace
 {
-constexpr size_t writeBufferSize = 16384;
+// The text goes to the file in parts of this size, each part's write-back
+// to the disk started as soon as it is written, so that the disk works
+// while the rest is copied and the final sync has little left to wait for.
+constexpr size_t writePartSize = size_t { 1 } << 20;
 
-// Puts the written bytes on the disk before the rename makes them the file.
-bool syncToDisk (const juce::File& file)
+// Every byte, through partial writes and interrupted calls.
+bool writeAll (int fd, const void* data, size_t size)
 {
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync (fd) == 0;
-    ::close (fd);
-    return synced;
+    const auto* bytes = static_cast<const char*> (data);
+    size_t done = 0;
+    while (done < size)
+    {
+        const auto part = std::min (writePartSize, size - done);
+        const auto written = ::write (fd, bytes + done, part);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        // Only a hint: the sync after the last part is what makes the bytes
+        // safe, and it reports any failure.
+        ::sync_file_range (fd, static_cast<off_t> (done), static_cast<off_t> (written), SYNC_FILE_RANGE_WRITE);
+        done += static_cast<size_t> (written);
+    }
+    return true;
 }
+
+// Puts the written bytes, and the file's size and mode, on the disk before
+// the rename makes them the file.
+bool syncToDisk (int fd, size_t size)
+{
+    struct stat info {};
+    return ::fsync (fd) == 0 && ::fstat (fd, &info) == 0 && info.st_size == static_cast<off_t> (size);
+}
+
+// The file a rename replaces, kept open across it: the rename then only
+// takes its name, and its blocks are freed when it is closed, which is done
+// off the saving thread (freeing a large file's pages and blocks takes
+// milliseconds). Nothing of it is needed any more once the rename is done,
+// and a rename that fails leaves it as it was.
+class ReplacedFile final
+{
+public:
+    explicit ReplacedFile (const juce::File& file, const struct stat& info)
+    {
+        // Only a regular file (never a device or a pipe, whose opening could
+        // wait), and only one this process may read; otherwise the rename
+        // frees it, as any rename would.
+        if (S_ISREG (info.st_mode))
+            fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    }
+    ~ReplacedFile()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+    ReplacedFile (const ReplacedFile&) = delete;
+    ReplacedFile& operator= (const ReplacedFile&) = delete;
+
+    void closeInBackground()
+    {
+        if (fd < 0)
+            return;
+        try
+        {
+            std::thread ([fd = fd] { ::close (fd); }).detach();
+            fd = -1;
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to spare: the destructor closes it here.
+        }
+    }
+
+private:
+    int fd = -1;
+};
 
 // The file a write replaces: the target, or the file a symbolic link there
 // leads to (renamed over, the link itself would become a plain file and its
@@ -51,17 +118,21 @@ bool resolveLinks (const juce::File& target, juce::File& real)
 }
 
 // The empty temporary file, made with the mode the written file is to have,
-// so that a private file is never readable by others, not even while written.
-bool createTemporary (const juce::File& temporary, mode_t mode)
+// so that a private file is never readable by others, not even while written;
+// its descriptor, or -1.
+int createTemporary (const juce::File& temporary, mode_t mode)
 {
     const auto* path = temporary.getFullPathName().toRawUTF8();
     const int fd = ::open (path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0)
-        return false;
+        return -1;
     // The creation mask may have taken bits off.
-    const bool made = ::fchmod (fd, mode) == 0;
-    ::close (fd);
-    return made;
+    if (::fchmod (fd, mode) != 0)
+    {
+        ::close (fd);
+        return -1;
+    }
+    return fd;
 }
 } // namespace
 
@@ -98,19 +169,21 @@ bool writeFileAtomically (const juce::File& requested, const void* data, size_t 
 
     const auto temporary = folder.getNonexistentChildFile ("." + target.getFileName() + ".part", "", false);
     bool written = false;
-    if (createTemporary (temporary, mode))
+    const int fd = createTemporary (temporary, mode);
+    if (fd >= 0)
     {
-        juce::FileOutputStream stream (temporary, writeBufferSize);
-        if (stream.openedOk())
+        written = writeAll (fd, data, size) && syncToDisk (fd, size);
+        written = ::close (fd) == 0 && written;
+    }
+    if (written)
+    {
+        ReplacedFile replaced (target, existing);
+        if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
         {
-            written = stream.write (data, size);
-            stream.flush();
-            written = written && stream.getStatus().wasOk();
+            replaced.closeInBackground();
+            return true;
         }
     }
-    written = written && temporary.getSize() == static_cast<juce::int64> (size) && syncToDisk (temporary);
-    if (written && std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
-        return true;
 
     ZeLib::log ("Failed to write {}", target.getFullPathName().toStdString());
     temporary.deleteFile();

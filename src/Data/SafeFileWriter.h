@@ -10,9 +10,10 @@
 namespace Zelo::Vemo::Data
 {
 
-// The whole text, written through a 16384-byte buffered stream. False (with a
-// line) when any step fails; the target is then untouched and no temporary
-// file is left.
+// The whole text, written to the temporary file in large parts and synced to
+// the disk before the rename; the file it replaces is closed, and its blocks
+// freed, off the calling thread. False (with a line) when any step fails; the
+// target is then untouched and no temporary file is left.
 bool writeFileAtomically (const juce::File& target, const juce::String& text);
 bool writeFileAtomically (const juce::File& target, const void* data, size_t size);
 

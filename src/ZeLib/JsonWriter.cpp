@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 
 #include <fmt/format.h>
 
@@ -13,9 +12,6 @@ namespace Zelo::ZeLib
 
 namespace
 {
-constexpr size_t indentSize = 2;
-constexpr std::string_view newLine = "\r\n";
-
 // Decimal places the framework gives a double of this size before it trims
 // the trailing zeros (doubles from 1e-5 to 1e6 that are not whole numbers).
 int decimalPlacesFor (double magnitude)
@@ -78,34 +74,46 @@ uint32_t nextCharacter (const unsigned char*& data, const unsigned char* end)
     return character;
 }
 
-void appendEscape (std::string& out, uint16_t unit)
+
+// The framework's hexadecimal: lower case, at least four digits.
+char* writeEscape (char* to, uint16_t unit)
 {
-    // The framework's hexadecimal: lower case, at least four digits.
-    fmt::format_to (std::back_inserter (out), "\\u{:04x}", unit);
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    to[0] = '\\';
+    to[1] = 'u';
+    to[2] = hexDigits[(unit >> 12) & 0xf];
+    to[3] = hexDigits[(unit >> 8) & 0xf];
+    to[4] = hexDigits[(unit >> 4) & 0xf];
+    to[5] = hexDigits[unit & 0xf];
+    return to + 6;
 }
-} // namespace
 
-void appendJsonDouble (std::string& text, double number)
+// The most a double's text takes when written here: a sign, seven digits
+// before the point, twenty after.
+constexpr size_t longestDouble = 32;
+
+// Whether the framework writes this double in fixed notation; the rest
+// (scientific notation, trimmed in the framework's own way) is rare in this
+// system's files and left to the framework itself.
+bool isWrittenHere (double number)
 {
-    if (! std::isfinite (number))
-    {
-        text += "null";
-        return;
-    }
-
     const auto magnitude = std::abs (number);
-    if (magnitude >= 1.0e6 || magnitude <= 1.0e-5)
-    {
-        // Scientific notation, trimmed in the framework's own way: rare in
-        // this system's files, so it is left to the framework itself.
-        text += juce::var (number).toString().toStdString();
-        return;
-    }
+    return magnitude < 1.0e6 && magnitude > 1.0e-5;
+}
 
+// The framework's text of a double that isWrittenHere, at to; returns its end.
+char* writeFixedDouble (char* to, double number)
+{
+    const auto magnitude = std::abs (number);
     if (static_cast<double> (static_cast<int> (number)) == number)
     {
-        fmt::format_to (std::back_inserter (text), "{:.1f}", number);
-        return;
+        // A whole number: its digits and one zero after the point.
+        const fmt::format_int digits (static_cast<int> (number));
+        std::memcpy (to, digits.data(), digits.size());
+        to += digits.size();
+        *to++ = '.';
+        *to++ = '0';
+        return to;
     }
 
     // Fixed notation with as many places as the framework asks of the C
@@ -158,121 +166,151 @@ void appendJsonDouble (std::string& text, double number)
             ++rounded;
     }
 
-    char digits[32];
-    int length = 0;
-    for (auto left = rounded; left != 0 || length <= places; left /= 10)
-        digits[length++] = static_cast<char> ('0' + left % 10);
-    // digits holds the number backwards, with at least one digit before the point.
-    int firstKept = 0;
-    while (firstKept < places - 1 && digits[firstKept] == '0')
-        ++firstKept;
-    // Laid out forwards, then appended at once.
-    char written[40];
-    int size = 0;
-    if (std::signbit (number))
-        written[size++] = '-';
-    for (int i = length - 1; i >= places; --i)
-        written[size++] = digits[i];
-    written[size++] = '.';
-    for (int i = places - 1; i >= firstKept; --i)
-        written[size++] = digits[i];
-    text.append (written, static_cast<size_t> (size));
-}
-
-JsonTextWriter::JsonTextWriter (std::string& text) : out (text) {}
-
-void JsonTextWriter::beforeValue()
-{
-    if (open.empty() || ! open.back().isArray)
-        return; // the top, or after a key
-    auto& array = open.back();
-    out += array.count == 0 ? "\r\n" : ",\r\n";
-    ++array.count;
-    writeSpaces (open.size() * indentSize);
-}
-
-void JsonTextWriter::writeSpaces (size_t count)
-{
-    static const std::string spaces (256, ' ');
-    while (count > spaces.size())
+    // The whole part, and the places after the point without their trailing
+    // zeros (one digit always stays). 10^20 is past 64 bits, but with twenty
+    // places the number is below 1e-4 and all of it lies after the point.
+    static constexpr uint64_t powersOfTen[] = { 1ull,
+                                                10ull,
+                                                100ull,
+                                                1000ull,
+                                                10000ull,
+                                                100000ull,
+                                                1000000ull,
+                                                10000000ull,
+                                                100000000ull,
+                                                1000000000ull,
+                                                10000000000ull,
+                                                100000000000ull,
+                                                1000000000000ull,
+                                                10000000000000ull,
+                                                100000000000000ull,
+                                                1000000000000000ull,
+                                                10000000000000000ull,
+                                                100000000000000000ull,
+                                                1000000000000000000ull,
+                                                10000000000000000000ull };
+    const auto whole = places < 20 ? rounded / powersOfTen[places] : 0;
+    auto fraction = places < 20 ? rounded % powersOfTen[places] : rounded;
+    int kept = 1;
+    if (fraction != 0)
     {
-        out += spaces;
-        count -= spaces.size();
+        kept = places;
+        while (fraction % 10000 == 0)
+        {
+            fraction /= 10000;
+            kept -= 4;
+        }
+        while (fraction % 10 == 0)
+        {
+            fraction /= 10;
+            --kept;
+        }
     }
-    out.append (spaces.data(), count);
+
+    if (std::signbit (number))
+        *to++ = '-';
+    const fmt::format_int wholeDigits (whole);
+    std::memcpy (to, wholeDigits.data(), wholeDigits.size());
+    to += wholeDigits.size();
+    *to++ = '.';
+    const fmt::format_int fractionDigits (fraction);
+    const auto zeros = static_cast<size_t> (kept) - fractionDigits.size();
+    std::memset (to, '0', zeros);
+    std::memcpy (to + zeros, fractionDigits.data(), fractionDigits.size());
+    return to + kept;
+}
+} // namespace
+
+void appendJsonDouble (std::string& text, double number)
+{
+    if (! std::isfinite (number))
+    {
+        text += "null";
+    }
+    else if (! isWrittenHere (number))
+    {
+        text += juce::var (number).toString().toStdString();
+    }
+    else
+    {
+        char written[longestDouble];
+        text.append (written, static_cast<size_t> (writeFixedDouble (written, number) - written));
+    }
 }
 
-void JsonTextWriter::beginObject()
+// ---- JsonTextWriter
+
+JsonTextWriter::JsonTextWriter (std::string& text) : out (text), end (text.size()) {}
+
+JsonTextWriter::~JsonTextWriter() { out.resize (end); }
+
+void JsonTextWriter::grow (size_t size)
 {
-    beforeValue();
-    out += '{';
-    out += newLine;
-    open.push_back ({ false, 0 });
+    // A slice at a time (within the reserved capacity, or past it as the
+    // string grows), so that the zeros the resize writes are still in the
+    // cache when the text overwrites them.
+    constexpr size_t slice = 65536;
+    out.resize (end + size + slice);
 }
 
-void JsonTextWriter::beginArray()
+void JsonTextWriter::writeLongIndent()
 {
-    beforeValue();
-    out += '[';
-    open.push_back ({ true, 0 });
+    auto count = open.size() * indentSize;
+    while (count > 0)
+    {
+        const auto part = std::min (count, indentBlock);
+        write (indentSpaces, part);
+        count -= part;
+    }
 }
 
-void JsonTextWriter::close (char bracket)
+void JsonTextWriter::writeInteger (juce::int64 number)
 {
-    const auto closed = open.back();
-    open.pop_back();
-    if (closed.count > 0)
-        out += newLine;
-    // An empty array closes on its line; an empty object on the next.
-    if (closed.count > 0 || ! closed.isArray)
-        writeSpaces (open.size() * indentSize);
-    out += bracket;
-}
-
-void JsonTextWriter::endObject() { close ('}'); }
-void JsonTextWriter::endArray() { close (']'); }
-
-void JsonTextWriter::key (std::string_view utf8Name)
-{
-    auto& object = open.back();
-    if (object.count > 0)
-        out += ",\r\n";
-    ++object.count;
-    writeSpaces (open.size() * indentSize);
-    writeString (utf8Name);
-    out += ": ";
-}
-
-void JsonTextWriter::value (int number)
-{
-    beforeValue();
     const fmt::format_int digits (number);
-    out.append (digits.data(), digits.size());
+    write (digits.data(), digits.size());
 }
 
 void JsonTextWriter::value (juce::int64 number)
 {
     beforeValue();
-    const fmt::format_int digits (number);
-    out.append (digits.data(), digits.size());
+    writeInteger (number);
+    afterValue();
 }
 
 void JsonTextWriter::value (double number)
 {
     beforeValue();
-    appendJsonDouble (out, number);
+    if (! std::isfinite (number))
+    {
+        write ("null");
+    }
+    else if (! isWrittenHere (number))
+    {
+        const auto text = juce::var (number).toString();
+        write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
+    else
+    {
+        end = static_cast<size_t> (writeFixedDouble (room (longestDouble), number) - out.data());
+    }
+    afterValue();
 }
 
 void JsonTextWriter::value (bool flag)
 {
     beforeValue();
-    out += flag ? "true" : "false";
+    if (flag)
+        write ("true");
+    else
+        write ("false");
+    afterValue();
 }
 
 void JsonTextWriter::value (std::string_view utf8Text)
 {
     beforeValue();
     writeString (utf8Text);
+    afterValue();
 }
 
 void JsonTextWriter::value (const juce::String& text) { value (std::string_view (text.toRawUTF8())); }
@@ -280,61 +318,56 @@ void JsonTextWriter::value (const juce::String& text) { value (std::string_view 
 void JsonTextWriter::null()
 {
     beforeValue();
-    out += "null";
+    write ("null");
+    afterValue();
 }
 
-void JsonTextWriter::writeString (std::string_view utf8)
+void JsonTextWriter::writeEscaped (std::string_view utf8)
 {
-    out += '"';
-    // Names and most texts are printable ASCII: copied as they are.
-    const auto plain = std::find_if (utf8.begin(), utf8.end(), [] (char c) {
-        const auto byte = static_cast<unsigned char> (c);
-        return byte < 32 || byte >= 127 || c == '"' || c == '\\';
-    });
-    if (plain == utf8.end())
-    {
-        out.append (utf8.data(), utf8.size());
-        out += '"';
-        return;
-    }
+    // Each character takes at most twelve bytes (a pair of \uXXXX escapes).
+    constexpr size_t longestCharacter = 12;
+    *room (1) = '"';
+    ++end;
     auto* data = reinterpret_cast<const unsigned char*> (utf8.data());
-    const auto* const end = data + utf8.size();
-    while (data != end)
+    const auto* const last = data + utf8.size();
+    while (data != last)
     {
-        const auto character = nextCharacter (data, end);
+        const auto character = nextCharacter (data, last);
+        if (character == 0)
+            break; // the framework's strings end at their first NUL
+        auto* to = room (longestCharacter);
+        auto* const from = to;
         switch (character)
         {
-            case 0:
-                // The framework's strings end at their first NUL.
-                out += '"';
-                return;
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\a': out += "\\a"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
+            case '"': *to++ = '\\'; *to++ = '"'; break;
+            case '\\': *to++ = '\\'; *to++ = '\\'; break;
+            case '\a': *to++ = '\\'; *to++ = 'a'; break;
+            case '\b': *to++ = '\\'; *to++ = 'b'; break;
+            case '\f': *to++ = '\\'; *to++ = 'f'; break;
+            case '\t': *to++ = '\\'; *to++ = 't'; break;
+            case '\r': *to++ = '\\'; *to++ = 'r'; break;
+            case '\n': *to++ = '\\'; *to++ = 'n'; break;
             default:
                 if (character >= 32 && character < 127)
                 {
-                    out += static_cast<char> (character);
+                    *to++ = static_cast<char> (character);
                 }
                 else if (character >= 0x10000)
                 {
                     const auto above = character - 0x10000;
-                    appendEscape (out, static_cast<uint16_t> (0xd800 + (above >> 10)));
-                    appendEscape (out, static_cast<uint16_t> (0xdc00 + (above & 0x3ff)));
+                    to = writeEscape (to, static_cast<uint16_t> (0xd800 + (above >> 10)));
+                    to = writeEscape (to, static_cast<uint16_t> (0xdc00 + (above & 0x3ff)));
                 }
                 else
                 {
-                    appendEscape (out, static_cast<uint16_t> (character));
+                    to = writeEscape (to, static_cast<uint16_t> (character));
                 }
                 break;
         }
+        end += static_cast<size_t> (to - from);
     }
-    out += '"';
+    *room (1) = '"';
+    ++end;
 }
 
 void JsonTextWriter::value (const juce::var& tree)
@@ -350,7 +383,8 @@ void JsonTextWriter::value (const juce::var& tree)
     else if (tree.isUndefined())
     {
         beforeValue();
-        out += "undefined";
+        write ("undefined");
+        afterValue();
     }
     else if (tree.isBool())
     {
@@ -389,20 +423,25 @@ void JsonTextWriter::value (const juce::var& tree)
     {
         // The framework writes nothing for objects it cannot take apart.
         beforeValue();
+        afterValue();
     }
     else
     {
         // What the framework writes for kinds JSON has no form for.
         beforeValue();
-        out += tree.toString().toStdString();
+        const auto text = tree.toString();
+        write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        afterValue();
     }
 }
 
 std::string toJsonText (const juce::var& tree)
 {
     std::string text;
-    JsonTextWriter writer (text);
-    writer.value (tree);
+    {
+        JsonTextWriter writer (text);
+        writer.value (tree);
+    }
     return text;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <random>
 
 #include <unistd.h>
 
@@ -106,6 +107,35 @@ TEST_F (ProjectFiles, WritingThenReadingKeepsTracksClipsOptionsTempoAndClipLengt
     ASSERT_EQ (project().getTrackCount(), 2u);
     EXPECT_EQ (juce::JSON::toString (project().writeChunk()), juce::JSON::toString (tracksBefore));
     EXPECT_EQ (*project().getTrack (0)->clip, *keysClip);
+}
+
+// The saved text is written straight from the model, in place and in parts:
+// a song of the benchmark's size, with recorded times, odd option texts and
+// long system messages, is still the framework's text byte for byte.
+TEST_F (ProjectFiles, ALargeSongIsSavedAsTheFrameworksTextByteForByte)
+{
+    std::mt19937 random (5);
+    for (int t = 0; t < 16; ++t)
+    {
+        auto track = addTrack (t % 2 == 0 ? Module::VemoKeys : Module::VemoPads, "Synth Pluck", t % 4);
+        track->userOptions["scale"] = t % 3 == 0 ? "minor" : "caf\xc3\xa9 \"\xf0\x9f\x8e\xb9\"\t";
+        auto clip = std::make_shared<Clip> (256);
+        for (int n = 0; n < 1000; ++n)
+        {
+            const auto at = static_cast<double> (random() % 1000000) / 1000000.0 * 255.0;
+            clip->addEvent (at, { 0x90, static_cast<uint8_t> (random() % 128), static_cast<uint8_t> (random() % 128) });
+            clip->addEvent (at + 0.25, { 0x80, static_cast<uint8_t> (random() % 128), 0 });
+        }
+        clip->addEvent (1.0, std::vector<uint8_t> (300, 0x7f));
+        track->setClip (clip);
+    }
+    const auto file = makeTemporaryFolder ("large").getChildFile ("Large.zproj");
+    ASSERT_TRUE (root->writeProject (file));
+    const auto frameworkText = juce::JSON::toString (Zelo::ZeLib::makeChunk (project().writeChunk(), Project::chunkVersion), false, 15);
+    juce::MemoryBlock savedBytes;
+    ASSERT_TRUE (file.loadFileAsData (savedBytes));
+    ASSERT_GT (savedBytes.getSize(), 4000000u);
+    EXPECT_TRUE (savedBytes.toString().toStdString() == frameworkText.toStdString());
 }
 
 TEST_F (ProjectFiles, EveryKeyIsCheckedAndEveryValueBoundedAndAFailedReadLeavesANewProject)

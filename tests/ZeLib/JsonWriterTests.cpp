@@ -115,4 +115,50 @@ TEST (JsonWriter, StreamedTextEqualsTheTreesText)
     EXPECT_EQ (streamed, frameworkText (tree));
 }
 
+// The writer writes in place past the text's end: texts much longer than
+// the space reserved, after text already there, deep and wide, come out as
+// the framework's, and the text holds exactly them once each is complete.
+TEST (JsonWriter, LongTextsWrittenInPlaceEqualTheFrameworksText)
+{
+    std::mt19937 random (11);
+    // Names and texts with escapes, two- and four-byte characters.
+    const char* texts[] = { "timestamp", "caf\xc3\xa9", "\"quoted\" \\ \x01", "tab\there", "\xf0\x9f\x8e\xb9 keys" };
+    juce::Array<juce::var> events;
+    for (int i = 0; i < 20000; ++i)
+    {
+        auto* event = new juce::DynamicObject();
+        event->setProperty ("timestamp", static_cast<double> (random() % 4000000) / 997.0);
+        event->setProperty ("whole", static_cast<double> (static_cast<int> (random() % 2000) - 1000));
+        event->setProperty ("message", juce::Array<juce::var> { static_cast<int> (random() % 256),
+                                                                -static_cast<int> (random() % 100000),
+                                                                static_cast<juce::int64> (random()) << 20 });
+        event->setProperty (juce::String::fromUTF8 (texts[i % 5]), juce::String::fromUTF8 (texts[(i + 1) % 5]));
+        event->setProperty ("empty", i % 2 == 0 ? juce::var (juce::Array<juce::var>()) : juce::var (new juce::DynamicObject()));
+        event->setProperty ("flags", juce::Array<juce::var> { true, false, juce::var(), 1.0e-7, 2.5e6 });
+        events.add (juce::var (event));
+    }
+    // Nested deeper than the block the indentation is copied from.
+    juce::var nested = juce::Array<juce::var> { 1 };
+    for (int depth = 0; depth < 80; ++depth)
+        nested = juce::Array<juce::var> { nested, depth };
+    auto* top = new juce::DynamicObject();
+    top->setProperty ("events", events);
+    top->setProperty ("nested", nested);
+    const juce::var tree (top);
+    const auto expected = frameworkText (tree);
+    ASSERT_GT (expected.size(), 4000000u);
+
+    for (const size_t reserved : { size_t { 0 }, size_t { 1000 }, expected.size() + 100 })
+    {
+        SCOPED_TRACE (reserved);
+        std::string text = "before";
+        text.reserve (reserved);
+        JsonTextWriter writer (text);
+        writer.value (tree);
+        EXPECT_TRUE (text == "before" + expected);
+        writer.value (nested);
+        EXPECT_TRUE (text == "before" + expected + frameworkText (nested));
+    }
+}
+
 } // namespace
