@@ -7,6 +7,7 @@
 #include "ZeLib/ChunkEnvelope.h"
 #include "ZeLib/JsonReader.h"
 #include "ZeLib/Log.h"
+#include "ZeLib/Utilities/Silence.h"
 
 namespace Zelo::Sampler
 {
@@ -36,12 +37,37 @@ void Processor::prepareToPlay (double sampleRate, int blockSize)
 
     // The voices render in stereo; a mono output is mixed down from here.
     monoScratch.setSize (2, juce::jmax (blockSize, 256), false, true, false);
+    aheadBlock.setSize (2, juce::jmax (blockSize, 256), false, true, false);
+    aheadSamples = 0;
     if (auto* sampler = instance->sampler.get())
         sampler->prepare (sampleRate);
 }
 
+bool Processor::renderAhead (juce::MidiBuffer& midi, int numSamples)
+{
+    aheadSamples = 0;
+    if (numSamples <= 0 || numSamples > aheadBlock.getNumSamples())
+        return false;
+
+    juce::AudioBuffer<float> block (aheadBlock.getArrayOfWritePointers(), 2, numSamples);
+    processBlock (block, midi);
+    aheadSamples = numSamples;
+    return ZeLib::Utilities::isSilent (juce::dsp::AudioBlock<float> (block));
+}
+
 void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    if (aheadSamples > 0)
+    {
+        const auto ahead = std::exchange (aheadSamples, 0);
+        if (ahead == buffer.getNumSamples() && buffer.getNumChannels() == 2)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                buffer.copyFrom (channel, 0, aheadBlock, channel, 0, ahead);
+            return;
+        }
+    }
+
     buffer.clear();
 
     std::unique_lock<std::mutex> guard (stateMutex, std::try_to_lock);
