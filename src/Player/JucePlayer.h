@@ -115,7 +115,9 @@ public:
     void instrumentSequenceDidChange (Instrument* instrument, bool hasNotes) override;
     void instrumentPresetLoadDidComplete (Instrument* instrument, bool loaded) override;
 
-    // For tests and tools that look inside.
+    // For tests and tools that look inside. The rest over a silent graph
+    // knows the nodes the player adds itself: a caller that edits the graph
+    // here turns the rest off (setRestEnabled).
     juce::AudioProcessorGraph& getGraph() { return *graph; }
     Instrument* findInstrument (const std::string& track) const;
     bool isBouncing();
