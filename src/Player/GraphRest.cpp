@@ -75,16 +75,22 @@ bool GraphRest::passBlock (juce::AudioBuffer<float>& scratch, float* left, float
     midi.clear();
     dropBlocksRunAhead();
 
-    // Every stage after the samplers now carries exact silence.
-    for (const auto& chain : plan.chains)
+    // Every stage after the samplers now carries exact silence: the level
+    // stages move on without reading it, the master (with its dynamics) works
+    // on it, and its output is the block's.
+    scratch.clear();
+    const auto passSilence = [&] (GainProcessor& gain)
     {
-        scratch.clear();
-        chain.gain->processBlock (scratch, midi);
-    }
-    scratch.clear();
+        if (! gain.passSilentBlock())
+        {
+            gain.processBlock (scratch, midi);
+            scratch.clear();
+        }
+    };
+    for (const auto& chain : plan.chains)
+        passSilence (*chain.gain);
     plan.metronome->processBlock (scratch, midi);
-    plan.metronomeGain->processBlock (scratch, midi);
-    scratch.clear();
+    passSilence (*plan.metronomeGain);
     plan.masterGain->processBlock (scratch, midi);
     juce::FloatVectorOperations::copy (left, scratch.getReadPointer (0), numSamples);
     juce::FloatVectorOperations::copy (right, scratch.getReadPointer (1), numSamples);

@@ -50,9 +50,10 @@ bool Processor::renderAhead (juce::MidiBuffer& midi, int numSamples)
         return false;
 
     juce::AudioBuffer<float> block (aheadBlock.getArrayOfWritePointers(), 2, numSamples);
-    processBlock (block, midi);
+    const bool passedWhole = renderBlock (block, midi);
     aheadSamples = numSamples;
-    return ZeLib::Utilities::isSilent (juce::dsp::AudioBlock<float> (block));
+    // A block the sampler passed over whole is the cleared one: no need to read it.
+    return passedWhole || ZeLib::Utilities::isSilent (juce::dsp::AudioBlock<float> (block));
 }
 
 void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -67,33 +68,39 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
             return;
         }
     }
+    renderBlock (buffer, midi);
+}
 
+bool Processor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
     buffer.clear();
 
     std::unique_lock<std::mutex> guard (stateMutex, std::try_to_lock);
     if (! guard.owns_lock())
-        return;
+        return false;
 
     // Read through the Instance's own pointer (no reference taken here): the
     // state lock keeps it from being swapped while this block renders.
     auto* sampler = instance->sampler.get();
     if (sampler == nullptr)
-        return;
+        return false;
 
+    const auto passedBefore = sampler->getSilentBlocksPassed();
     if (buffer.getNumChannels() >= 2)
     {
         sampler->render (buffer, midi, buffer.getNumSamples());
-        return;
+        return sampler->getSilentBlocksPassed() != passedBefore;
     }
 
     if (buffer.getNumChannels() < 1 || monoScratch.getNumSamples() < buffer.getNumSamples())
-        return; // not prepared for this block size: silence rather than allocating here
+        return false; // not prepared for this block size: silence rather than allocating here
 
     const int n = buffer.getNumSamples();
     monoScratch.clear (0, n);
     sampler->render (monoScratch, midi, n);
     buffer.addFrom (0, 0, monoScratch, 0, 0, n, 0.5f);
     buffer.addFrom (0, 0, monoScratch, 1, 0, n, 0.5f);
+    return false;
 }
 
 void Processor::getStateInformation (juce::MemoryBlock& destination)

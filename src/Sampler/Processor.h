@@ -66,6 +66,10 @@ private:
     // Builds and swaps in the new Sampler under the state lock; the one it
     // replaces is handed back to be freed outside.
     void loadState (const void* data, int sizeInBytes, std::shared_ptr<Data::Sampler>& replaced);
+    // Renders the current Sampler into buffer (silence without one, or while
+    // a load holds the state lock); true when the Sampler passed over the
+    // whole block, which is then the cleared one.
+    bool renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
     std::shared_ptr<Data::Instance> instance;
     std::mutex stateMutex;

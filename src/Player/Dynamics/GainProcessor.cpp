@@ -90,6 +90,19 @@ bool GainProcessor::passesSilence() const
     return passes (lastGain) && passes (muted ? 0.0f : gain) && (dynamics == nullptr || dynamics->isAtRest());
 }
 
+bool GainProcessor::passSilentBlock()
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    if (dynamics != nullptr)
+        return false;
+    lastGain = muted ? 0.0f : gain;
+    peakLeft.store (0.0f, std::memory_order_relaxed);
+    peakRight.store (0.0f, std::memory_order_relaxed);
+    rmsLeft.store (0.0f, std::memory_order_relaxed);
+    rmsRight.store (0.0f, std::memory_order_relaxed);
+    return true;
+}
+
 const juce::String GainProcessor::getName() const
 {
     return "GainProcessor";
