@@ -52,6 +52,32 @@ target_include_directories(zelo_juce INTERFACE
 target_compile_definitions(zelo_juce INTERFACE
     $<TARGET_PROPERTY:zelo_juce,COMPILE_DEFINITIONS>)
 
+# The Linux window's display timer ticks only while a repaint is pending (see
+# the patch file for why). The module's unity source and the patched window
+# file are copied into the build folder; the copy finds every other file of the
+# module through the module's own folder, which it is given as an include path,
+# and the framework's unity source is left out of the library.
+set(_zelo_gui_module ${JUCE_MODULES_DIR}/juce_gui_basics)
+set(_zelo_gui_patch ${CMAKE_CURRENT_LIST_DIR}/juce_linux_Windowing-vblank.patch)
+set(_zelo_gui_copy ${CMAKE_BINARY_DIR}/juce-patched/juce_gui_basics)
+file(MAKE_DIRECTORY ${_zelo_gui_copy}/native)
+configure_file(${_zelo_gui_module}/juce_gui_basics.cpp ${_zelo_gui_copy}/juce_gui_basics.cpp COPYONLY)
+find_program(ZELO_PATCH_PROGRAM patch REQUIRED)
+execute_process(
+    COMMAND ${ZELO_PATCH_PROGRAM} --quiet --force -o ${_zelo_gui_copy}/native/juce_linux_Windowing.cpp
+            ${_zelo_gui_module}/native/juce_linux_Windowing.cpp ${_zelo_gui_patch}
+    RESULT_VARIABLE _zelo_gui_patched)
+if(NOT _zelo_gui_patched EQUAL 0)
+    message(FATAL_ERROR "${_zelo_gui_patch} does not apply to ${_zelo_gui_module}/native/juce_linux_Windowing.cpp")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${_zelo_gui_patch} ${_zelo_gui_module}/native/juce_linux_Windowing.cpp)
+set_source_files_properties(${_zelo_gui_module}/juce_gui_basics.cpp
+    TARGET_DIRECTORY zelo_juce PROPERTIES HEADER_FILE_ONLY TRUE)
+target_sources(zelo_juce PRIVATE ${_zelo_gui_copy}/juce_gui_basics.cpp)
+set_source_files_properties(${_zelo_gui_copy}/juce_gui_basics.cpp
+    TARGET_DIRECTORY zelo_juce PROPERTIES INCLUDE_DIRECTORIES ${_zelo_gui_module})
+
 # The framework's own sources are not ours to warn about.
 target_compile_options(zelo_juce PRIVATE -w)
 

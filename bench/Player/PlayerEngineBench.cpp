@@ -117,6 +117,34 @@ void BM_RenderEightBusyTracks (benchmark::State& state)
 // 40000 blocks: 213 s of audio, so the 99.99th percentile rests on four blocks.
 BENCHMARK (BM_RenderEightBusyTracks)->Iterations (40000)->Unit (benchmark::kMicrosecond);
 
+// One device block of a stopped song of five tracks whose tails have died out,
+// passed over at rest (argument 1) or rendered through the graph (0): the
+// idle program's audio thread runs this 187 times a second.
+void BM_IdleBlockOfFiveTracks (benchmark::State& state)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    QuietDelegate delegate;
+    auto player = makePlayer (delegate, 5, 4, rate, block);
+    player->setRestEnabled (state.range (0) != 0);
+    player->setPlaying (true);
+    std::vector<float> left (block), right (block);
+    for (int i = 0; i < 400; ++i)
+        player->render (left.data(), right.data(), block);
+    player->setPlaying (false);
+    for (int i = 0; i < 4000; ++i)  // the releases and the effects' tails die out
+        player->render (left.data(), right.data(), block);
+
+    const auto passedBefore = player->getBlocksPassedAtRest();
+    for (auto _ : state)
+    {
+        player->render (left.data(), right.data(), block);
+        benchmark::DoNotOptimize (left.data());
+    }
+    state.counters["passed_at_rest"] = (double) (player->getBlocksPassedAtRest() - passedBefore) / (double) state.iterations();
+}
+BENCHMARK (BM_IdleBlockOfFiveTracks)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+
 void bounceSong (benchmark::State& state, int tracks, int voices, int firstPreset)
 {
     constexpr double rate = 48000.0;

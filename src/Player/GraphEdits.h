@@ -13,6 +13,7 @@
 // also posts one rebuild of its own for the deferred edits; it finds the same
 // graph and changes nothing that plays. Message thread only.
 
+#include <functional>
 #include <memory>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -41,6 +42,7 @@ public:
                 // and removes nothing: every connection made here was checked
                 // as it was added.
                 edits.graph.removeIllegalConnections (UpdateKind::sync);
+                edits.didRebuild();
             }
         }
 
@@ -51,12 +53,27 @@ public:
 
     Graph::Node::Ptr addNode (std::unique_ptr<juce::AudioProcessor> processor)
     {
-        return graph.addNode (std::move (processor), {}, kind());
+        auto node = graph.addNode (std::move (processor), {}, kind());
+        afterEdit();
+        return node;
     }
 
-    void removeNode (Graph::NodeID node) { graph.removeNode (node, kind()); }
+    void removeNode (Graph::NodeID node)
+    {
+        graph.removeNode (node, kind());
+        afterEdit();
+    }
 
-    bool addConnection (const Graph::Connection& connection) { return graph.addConnection (connection, kind()); }
+    bool addConnection (const Graph::Connection& connection)
+    {
+        const auto added = graph.addConnection (connection, kind());
+        afterEdit();
+        return added;
+    }
+
+    // Called after every rebuild made here, once the graph renders its new
+    // sequence (the player's rest follows the graph's nodes from it).
+    void setRebuildListener (std::function<void()> listener) { rebuildListener = std::move (listener); }
 
     Graph& graph;
 
@@ -69,8 +86,21 @@ private:
         return UpdateKind::async;
     }
 
+    void afterEdit()
+    {
+        if (depth == 0)
+            didRebuild();
+    }
+
+    void didRebuild()
+    {
+        if (rebuildListener)
+            rebuildListener();
+    }
+
     int depth = 0;
     bool changed = false;
+    std::function<void()> rebuildListener;
 
     JUCE_DECLARE_NON_COPYABLE (GraphEdits)
 };

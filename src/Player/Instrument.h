@@ -104,6 +104,7 @@ public:
     juce::AudioProcessorGraph::Node::Ptr getMidiFilterNode() const { return filterNode; }
     juce::AudioProcessorGraph::Node::Ptr getInstrumentNode() const { return instrumentNode; }
     juce::AudioProcessorGraph::Node::Ptr getGainNode() const { return gainNode; }
+    size_t getNumEffectNodes() const { return effectNodes.size(); }
 
     // Read and written under the player's route lock.
     std::string portName;

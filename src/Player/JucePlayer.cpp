@@ -5,6 +5,7 @@
 #include "Player/MidiFilter.h"
 #include "Player/OutputTap.h"
 #include "Player/PresetFile.h"
+#include "Sampler/Processor.h"
 #include "ZeLib/Log.h"
 
 namespace Zelo::Player
@@ -23,6 +24,7 @@ JucePlayer::JucePlayer (IJucePlayerDelegate* delegateToUse, const JucePlayerConf
       graphEdits (std::make_unique<GraphEdits> (*graph)),
       trackNames (std::make_shared<const TrackNames>())
 {
+    graphEdits->setRebuildListener ([this] { updateRestPlan(); });
     searchPaths.setLocations (config.presetLocations);
     if (! config.sampleFolders.empty())
         searchPaths.setCategory (ContentSearchPaths::samplesCategory, config.sampleFolders);
@@ -42,6 +44,7 @@ JucePlayer::~JucePlayer()
         joinBounce();
 
     clearTracks();
+    rest.setPlan ({});  // holds no node past the graph
     graphEdits.reset();
     graph.reset();
 
@@ -114,8 +117,6 @@ void JucePlayer::prepare (const PlayerDeviceSetup& setup)
 
 void JucePlayer::processGraphBlock (juce::AudioBuffer<float>& scratch, float* left, float* right)
 {
-    if (metronome != nullptr)
-        metronome->beginBlock (scratch.getNumSamples());
     // Silence unless the graph's output reaches the tap in this block (a graph
     // not yet rebuilt for a new setup renders nothing).
     juce::FloatVectorOperations::clear (left, scratch.getNumSamples());
@@ -142,7 +143,44 @@ void JucePlayer::render (float* left, float* right, int32_t numSamples)
 
     // A view of the prepared scratch: the graph works in it, the tap copies out.
     juce::AudioBuffer<float> block (renderScratch.getArrayOfWritePointers(), 2, numSamples);
+    metronome->beginBlock (numSamples);
+    if (rest.passBlock (block, left, right))
+        return;
     processGraphBlock (block, left, right);
+    rest.endGraphBlock();
+}
+
+void JucePlayer::updateRestPlan()
+{
+    GraphRest::Plan plan;
+    plan.metronome = metronome;
+    plan.metronomeGain = metronomeGain;
+    plan.masterGain = masterGain;
+
+    // The click, its level, the master stage and the tap, then each track's
+    // nodes: a graph holding any other node (a hosted instrument or effect,
+    // a chain not yet complete) is never passed over.
+    int namedNodes = 4;
+    bool complete = metronome != nullptr && metronomeGain != nullptr && masterGain != nullptr && outputTap != nullptr;
+    for (const auto& entry : tracks)
+    {
+        const auto& instrument = *entry.second;
+        GraphRest::Chain chain;
+        chain.filterNode = instrument.getMidiFilterNode();
+        chain.samplerNode = instrument.getInstrumentNode();
+        chain.gainNode = instrument.getGainNode();
+        chain.filter = instrument.getMidiFilter();
+        chain.gain = instrument.getGain();
+        chain.sampler = chain.samplerNode != nullptr ? dynamic_cast<Sampler::Processor*> (chain.samplerNode->getProcessor())
+                                                     : nullptr;
+        if (chain.filter == nullptr || chain.gain == nullptr || instrument.getNumEffectNodes() != 0
+            || (chain.samplerNode != nullptr && chain.sampler == nullptr))
+            complete = false;
+        namedNodes += 2 + (chain.samplerNode != nullptr ? 1 : 0);
+        plan.chains.push_back (std::move (chain));
+    }
+    plan.complete = complete && namedNodes == graph->getNumNodes();
+    rest.setPlan (std::move (plan));
 }
 
 // ---- content ------------------------------------------------------------------------------

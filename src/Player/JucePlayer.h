@@ -6,7 +6,9 @@
 //
 // Threads and locks:
 // - prepare and render come from the audio device and hold graphMutex for one
-//   block; render writes silence while a bounce owns the graph. Each block
+//   block; render writes silence while a bounce owns the graph. A device block
+//   at rest (transport stopped, every stage silent) passes over the graph
+//   (see GraphRest), whose plan the message thread renews after each rebuild. Each block
 //   begins by advancing the metronome, so every node of the block reads the
 //   same transport whatever order the graph runs them in.
 // - processMidiInput comes from the MIDI input thread. It reads the track
@@ -37,6 +39,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "Player/ContentSearchPaths.h"
+#include "Player/GraphRest.h"
 #include "Player/IInstrumentDelegate.h"
 #include "Player/IJucePlayer.h"
 #include "Player/IMetronomeDelegate.h"
@@ -113,10 +116,16 @@ public:
     void instrumentSequenceDidChange (Instrument* instrument, bool hasNotes) override;
     void instrumentPresetLoadDidComplete (Instrument* instrument, bool loaded) override;
 
-    // For tests and tools that look inside.
+    // For tests and tools that look inside. The rest over a silent graph
+    // knows the nodes the player adds itself: a caller that edits the graph
+    // here turns the rest off (setRestEnabled).
     juce::AudioProcessorGraph& getGraph() { return *graph; }
     Instrument* findInstrument (const std::string& track) const;
     bool isBouncing();
+    // The rest over a silent graph: off renders every block (a reference for
+    // the tests); the count of device blocks it has passed.
+    void setRestEnabled (bool shouldRest) { rest.setEnabled (shouldRest); }
+    std::uint64_t getBlocksPassedAtRest() const { return rest.getBlocksPassed(); }
 
     bool findPresetFile (const std::string& preset, std::string& path) const;
 
@@ -131,9 +140,11 @@ private:
     Instrument* findTrack (const std::string& track) const;  // logs when missing
     void publishTrackNames();
     void connectTrackToMaster (Instrument& instrument);
+    void updateRestPlan();
     void prepareGraph (const PlayerDeviceSetup& setup);
-    // Renders one block of the graph into left and right; scratch is the
-    // graph's own two-channel buffer of the same length.
+    // Renders one block of the graph into left and right, once the metronome
+    // has begun it; scratch is the graph's own two-channel buffer of the same
+    // length.
     void processGraphBlock (juce::AudioBuffer<float>& scratch, float* left, float* right);
 
     bool handleTransportNote (const juce::MidiMessage& message);
@@ -166,6 +177,7 @@ private:
     GainProcessor* metronomeGain = nullptr;
     OutputTap* outputTap = nullptr;
     juce::AudioBuffer<float> renderScratch;  // the graph's working buffer for device blocks
+    GraphRest rest;
 
     std::map<std::string, std::unique_ptr<Instrument>> tracks;
     std::mutex routeLock;  // guards writes of tracks and port names against the MIDI input thread

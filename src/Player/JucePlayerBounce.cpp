@@ -135,6 +135,7 @@ bool JucePlayer::renderToFile (const std::string& path, double beats)
     {
         {
             const juce::ScopedNoDenormals noDenormals;
+            metronome->beginBlock (blockSize);
             processGraphBlock (scratch, block.getWritePointer (0), block.getWritePointer (1));
         }
         if (! stopped && start + blockSize >= musicSamples)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "Player/MidiBytes.h"
 #include "Player/TaggedMidiMessage.h"
@@ -565,6 +566,12 @@ int MidiFilter::trackNote (const uint8_t* data, int size, NoteTable& table, doub
 
 void MidiFilter::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    if (aheadSamples > 0 && std::exchange (aheadSamples, 0) == buffer.getNumSamples())
+    {
+        midi.clear();
+        return;
+    }
+
     const std::lock_guard<std::mutex> guard (filterLock);
 
     BlockTiming timing;

@@ -142,6 +142,13 @@ public:
     void clearControllerTransforms();
     void addControllerTransform (const ControllerTransform& transform);
 
+    // The player's rest over a silent graph (JucePlayer) runs this filter's
+    // block ahead of the graph; when the player then runs the graph after
+    // all, the graph's processBlock of that length outputs nothing (what the
+    // block made has gone to the instrument already). Audio thread.
+    void markBlockDoneAhead (int numSamples) noexcept { aheadSamples = numSamples; }
+    void dropAhead() noexcept { aheadSamples = 0; }
+
     // juce::AudioProcessor
     const juce::String getName() const override { return "MidiFilter"; }
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
@@ -315,6 +322,7 @@ private:
     ClipEvents playbackEvents;  // Q: new events of the playback sequence
     std::array<uint8_t, noteSlotCount> loopEndCheck {};
     ListenerMessages listenerMessages;
+    int aheadSamples = 0;  // audio thread: length of the block run ahead, 0: none
 
     JUCE_DECLARE_NON_COPYABLE (MidiFilter)
 };

@@ -7,6 +7,7 @@
 #include "ZeLib/ChunkEnvelope.h"
 #include "ZeLib/JsonReader.h"
 #include "ZeLib/Log.h"
+#include "ZeLib/Utilities/Silence.h"
 
 namespace Zelo::Sampler
 {
@@ -36,38 +37,70 @@ void Processor::prepareToPlay (double sampleRate, int blockSize)
 
     // The voices render in stereo; a mono output is mixed down from here.
     monoScratch.setSize (2, juce::jmax (blockSize, 256), false, true, false);
+    aheadBlock.setSize (2, juce::jmax (blockSize, 256), false, true, false);
+    aheadSamples = 0;
     if (auto* sampler = instance->sampler.get())
         sampler->prepare (sampleRate);
 }
 
+bool Processor::renderAhead (juce::MidiBuffer& midi, int numSamples)
+{
+    aheadSamples = 0;
+    if (numSamples <= 0 || numSamples > aheadBlock.getNumSamples())
+        return false;
+
+    juce::AudioBuffer<float> block (aheadBlock.getArrayOfWritePointers(), 2, numSamples);
+    const bool passedWhole = renderBlock (block, midi);
+    aheadSamples = numSamples;
+    // A block the sampler passed over whole is the cleared one: no need to read it.
+    return passedWhole || ZeLib::Utilities::isSilent (juce::dsp::AudioBlock<float> (block));
+}
+
 void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (aheadSamples > 0)
+    {
+        const auto ahead = std::exchange (aheadSamples, 0);
+        if (ahead == buffer.getNumSamples() && buffer.getNumChannels() == 2)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                buffer.copyFrom (channel, 0, aheadBlock, channel, 0, ahead);
+            return;
+        }
+    }
+    renderBlock (buffer, midi);
+}
+
+bool Processor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     buffer.clear();
 
     std::unique_lock<std::mutex> guard (stateMutex, std::try_to_lock);
     if (! guard.owns_lock())
-        return;
+        return false;
 
     // Read through the Instance's own pointer (no reference taken here): the
     // state lock keeps it from being swapped while this block renders.
     auto* sampler = instance->sampler.get();
     if (sampler == nullptr)
-        return;
+        return false;
 
+    const auto passedBefore = sampler->getSilentBlocksPassed();
     if (buffer.getNumChannels() >= 2)
     {
         sampler->render (buffer, midi, buffer.getNumSamples());
-        return;
+        return sampler->getSilentBlocksPassed() != passedBefore;
     }
 
     if (buffer.getNumChannels() < 1 || monoScratch.getNumSamples() < buffer.getNumSamples())
-        return; // not prepared for this block size: silence rather than allocating here
+        return false; // not prepared for this block size: silence rather than allocating here
 
     const int n = buffer.getNumSamples();
     monoScratch.clear (0, n);
     sampler->render (monoScratch, midi, n);
     buffer.addFrom (0, 0, monoScratch, 0, 0, n, 0.5f);
     buffer.addFrom (0, 0, monoScratch, 1, 0, n, 0.5f);
+    return false;
 }
 
 void Processor::getStateInformation (juce::MemoryBlock& destination)

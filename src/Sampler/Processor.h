@@ -53,6 +53,15 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
+    // The player's rest over a silent graph (Player::JucePlayer) renders this
+    // node's block ahead of the graph: renderAhead renders it, with the MIDI
+    // the node's filter gave, into a block of its own and says whether it is
+    // exactly silent. When the player then runs the graph after all, the
+    // node's processBlock of that length hands the block over instead of
+    // rendering it again. Audio thread.
+    bool renderAhead (juce::MidiBuffer& midi, int numSamples);
+    void dropAhead() noexcept { aheadSamples = 0; }
+
     Data::Instance& getInstance() noexcept { return *instance; }
     std::shared_ptr<Data::Sampler> getSampler() const { return instance->sampler; }
 
@@ -60,11 +69,17 @@ private:
     // Builds and swaps in the new Sampler under the state lock; the one it
     // replaces is handed back to be freed outside.
     void loadState (const juce::var& parsed, std::shared_ptr<Data::Sampler>& replaced);
+    // Renders the current Sampler into buffer (silence without one, or while
+    // a load holds the state lock); true when the Sampler passed over the
+    // whole block, which is then the cleared one.
+    bool renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
     std::shared_ptr<Data::Instance> instance;
     std::mutex stateMutex;
     double deviceRate = 0.0; // the last prepareToPlay's rate, under stateMutex
     juce::AudioBuffer<float> monoScratch; // written under stateMutex, read by the audio thread holding it
+    juce::AudioBuffer<float> aheadBlock;  // sized by prepareToPlay, rendered into by renderAhead
+    int aheadSamples = 0;                 // audio thread: length of the block held in aheadBlock, 0: none
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };

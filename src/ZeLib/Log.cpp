@@ -231,8 +231,9 @@ private:
     }
 
     // The queue holds 4096 lines: at the idle pause that is still more
-    // than 40000 lines a second before any is dropped.
-    static constexpr std::chrono::milliseconds busyPause { 5 }, idlePause { 80 };
+    // than 12000 lines a second before any is dropped. An idle program wakes
+    // the writer three times a second; a line still shows within a third.
+    static constexpr std::chrono::milliseconds busyPause { 5 }, idlePause { 320 };
 
     RecordQueue queue;
     std::atomic<size_t> posted { 0 };

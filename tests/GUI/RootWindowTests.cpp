@@ -293,5 +293,59 @@ TEST_F (RootWindow, ThePlayButtonFollowsATransportStartedElsewhere)
     EXPECT_EQ (differingPixels (stopped, grab (button)), 0) << "the button still shows the pause sign";
 }
 
+// The window's display timer rests once nothing is left to paint (the level
+// timer rests too, stopped and silent); a repaint asked for after that rest
+// still reaches the screen at once, and so does a song started then.
+TEST_F (RootWindow, ARepaintAfterTheDisplayHasRestedReachesTheScreenPromptly)
+{
+    struct Swatch : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (colour); }
+        juce::Colour colour { juce::Colours::red };
+    };
+    Swatch swatch;
+    swatch.setBounds (8, 8, 24, 24);
+    view->addAndMakeVisible (swatch);
+    const auto rows = timeline().getRowsArea();
+
+    // The framework lets its window image go after 3 s unused: past that
+    // nothing is pending and the display timer stops.
+    run (std::chrono::milliseconds (4000));
+    const auto before = grab (swatch);
+    ASSERT_TRUE (before.isValid());
+    ASSERT_EQ (before.getPixelAt (12, 12), juce::Colours::red);
+
+    swatch.colour = juce::Colours::blue;
+    swatch.repaint();
+    using clock = std::chrono::steady_clock;
+    const auto asked = clock::now();
+    bool shown = false;
+    while (! shown && clock::now() - asked < std::chrono::milliseconds (100))
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        shown = grab (swatch).getPixelAt (12, 12) == juce::Colours::blue;
+    }
+    EXPECT_TRUE (shown) << "the repaint did not reach the screen within 100 ms";
+
+    // A song started after the rest: its play head moves on between two grabs.
+    run (std::chrono::milliseconds (3500));
+    project().togglePlay();
+    run (std::chrono::milliseconds (300));
+    ASSERT_TRUE (project().isPlaying());
+    const auto first = grabTimeline();
+    run (std::chrono::milliseconds (300));
+    const auto second = grabTimeline();
+    const int firstX = headMarkerX (first, rows), secondX = headMarkerX (second, rows);
+    ASSERT_GE (firstX, 0) << "no play head in the window";
+    EXPECT_GT (secondX, firstX + 10) << "the play head did not move in the window";
+    int changed = 0;
+    for (int y = rows.getY(); y < rows.getBottom(); ++y)
+        if (first.getPixelAt (secondX, y) != second.getPixelAt (secondX, y))
+            ++changed;
+    EXPECT_GT (changed, rows.getHeight() / 2) << "the pixels at the play head stayed the same";
+    project().togglePlay();
+    view->removeChildComponent (&swatch);
+}
+
 } // namespace
 } // namespace Zelo::Vemo::GUI::Test

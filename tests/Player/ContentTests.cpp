@@ -368,6 +368,9 @@ TEST_F (PresetReading, TransformsAreReadInOrderAndCompleteOnesOnly)
         std::vector<std::pair<int, int>> seen;
     };
     auto& graph = rig->player.getGraph();
+    // The probe joins the graph behind the player's own edits, which the rest
+    // over a silent graph follows: every block is rendered here.
+    rig->player.setRestEnabled (false);
     auto probeOwner = std::make_unique<MidiProbe>();
     auto* probe = probeOwner.get();
     const auto probeNode = graph.addNode (std::move (probeOwner));

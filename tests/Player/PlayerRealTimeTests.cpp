@@ -5,6 +5,7 @@
 
 #include "AllocationCounter.h"
 #include "JucePlayerRig.h"
+#include "Player/MidiFilter.h"
 
 using namespace Zelo::Player;
 using namespace Zelo::Player::Test;
@@ -64,4 +65,43 @@ TEST (PlayerRealTime, EightPlayingTracksRenderWithoutAllocating)
     EXPECT_EQ (counter.count(), 0u);
     EXPECT_TRUE (finite);
     EXPECT_GT (peak, 0.05f);
+}
+
+// Blocks at rest, the block that ends the rest (a live note) and the blocks
+// rendered while it sounds allocate nothing either, nor free anything.
+TEST (PlayerRealTime, BlocksAtRestAndTheBlockThatEndsTheRestDoNotAllocate)
+{
+    JucePlayerConfig config = factoryConfig();
+    config.masterDynamics = true;
+    PlayerRig rig (config, 48000.0, 256);
+    int32_t status = -1;
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE (rig.player.createTrack ("Track" + std::to_string (i), "", presets[i], -1, &status));
+    // A note played and its tails died out: every list has its room.
+    auto* filter = rig.player.findInstrument ("Track0")->getMidiFilter();
+    filter->addLiveMessage (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    for (int i = 0; i < 200; ++i)
+        rig.render();
+    filter->addLiveMessage (juce::MidiMessage::noteOff (1, 60));
+    for (int i = 0; i < 3000; ++i)
+        rig.render();
+    const auto passedBefore = rig.player.getBlocksPassedAtRest();
+
+    Zelo::Test::AllocationCounter counter;
+    for (int i = 0; i < 100; ++i)
+        rig.render();
+    EXPECT_EQ (rig.player.getBlocksPassedAtRest() - passedBefore, 100u);
+    {
+        const Zelo::Test::AllocationCounter::Pause pause;
+        filter->addLiveMessage (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100));
+    }
+    float peak = 0.0f;
+    for (int i = 0; i < 50; ++i)
+    {
+        rig.render();
+        peak = std::max (peak, peakOf (rig.left));
+    }
+    EXPECT_EQ (counter.count(), 0u);
+    EXPECT_EQ (counter.freeCount(), 0u);
+    EXPECT_GT (peak, 0.01f);
 }

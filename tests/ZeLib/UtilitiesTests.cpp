@@ -1,11 +1,14 @@
+#include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
 #include "ZeLib/Utilities/ByteArrayStream.h"
 #include "ZeLib/Utilities/Drawing.h"
+#include "ZeLib/Utilities/Silence.h"
 #include "ZeLib/Utilities/FileUtilities.h"
 #include "ZeLib/Utilities/Timing.h"
 
@@ -198,3 +201,26 @@ TEST (Timing, CosineEaseAndSeconds)
 }
 
 } // namespace
+
+// Exact silence is +0 and -0 only: any other value, at any place of a block of
+// any length (the four-sample steps and the samples after them), is sound.
+TEST (Silence, OnlySignedZerosAreSilentAtEveryPlaceOfEveryLength)
+{
+    const float denormal = std::numeric_limits<float>::denorm_min();
+    const float notSilent[] = { denormal, -denormal, 1.0e-30f, -1.0f, std::numeric_limits<float>::quiet_NaN(),
+                                std::numeric_limits<float>::infinity() };
+    for (size_t length : { 0, 1, 3, 4, 5, 8, 255, 256, 257 })
+    {
+        std::vector<float> block (length, 0.0f);
+        for (size_t i = 0; i < length; i += 3)  // in both halves of a 64-bit word
+            block[i] = -0.0f;
+        EXPECT_TRUE (Zelo::ZeLib::Utilities::isSilent (block.data(), length)) << length;
+        for (size_t place = 0; place < length; ++place)
+            for (const auto value : notSilent)
+            {
+                auto sounding = block;
+                sounding[place] = value;
+                EXPECT_FALSE (Zelo::ZeLib::Utilities::isSilent (sounding.data(), length)) << length << " " << place << " " << value;
+            }
+    }
+}

@@ -2,6 +2,8 @@
 
 #include "ZeLib/Utilities/Silence.h"
 
+#include <cmath>
+
 namespace Zelo::Player
 {
 
@@ -79,6 +81,26 @@ void GainProcessor::setDynamicsEnabled (bool shouldBeEnabled)
         stage->prepare (stageSpec());
 
     dynamics = std::move (stage);
+}
+
+bool GainProcessor::passesSilence() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    const auto passes = [] (float value) { return std::isfinite (value) && value >= 0.0f; };
+    return passes (lastGain) && passes (muted ? 0.0f : gain) && (dynamics == nullptr || dynamics->isAtRest());
+}
+
+bool GainProcessor::passSilentBlock()
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    if (dynamics != nullptr)
+        return false;
+    lastGain = muted ? 0.0f : gain;
+    peakLeft.store (0.0f, std::memory_order_relaxed);
+    peakRight.store (0.0f, std::memory_order_relaxed);
+    rmsLeft.store (0.0f, std::memory_order_relaxed);
+    rmsRight.store (0.0f, std::memory_order_relaxed);
+    return true;
 }
 
 const juce::String GainProcessor::getName() const

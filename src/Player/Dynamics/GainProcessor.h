@@ -42,6 +42,17 @@ public:
     // is none (ready for the last prepared rate, if any); false removes it.
     void setDynamicsEnabled (bool shouldBeEnabled);
 
+    // True when a block of exact silence (+0) would come out as the same
+    // silence: both gains of the glide finite and not negative, and no
+    // dynamics stage or one at rest (the meters then read 0). The player's
+    // rest over a silent graph asks it of every track's stage.
+    bool passesSilence() const;
+    // What processBlock does with a block of exact silence while
+    // passesSilence holds, without reading it: the glide reaches its target
+    // and the meters read 0. Only a stage without dynamics (a track's, the
+    // click's) can; false (nothing done) for one with, which processes it.
+    bool passSilentBlock();
+
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;

@@ -14,8 +14,18 @@ namespace Zelo::ZeLib::Utilities
 
 inline bool isSilent (const float* samples, size_t numSamples) noexcept
 {
-    std::uint32_t bits = 0;
-    for (size_t i = 0; i < numSamples; ++i)
+    // Four samples a step in two 64-bit words (the compiler leaves the
+    // one-sample loop scalar): a block at rest is tested on every stage.
+    std::uint64_t wide = 0;
+    size_t i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        std::uint64_t pair[2];
+        std::memcpy (pair, samples + i, sizeof (pair));
+        wide |= pair[0] | pair[1];
+    }
+    std::uint32_t bits = (std::uint32_t) (wide & 0x7fffffffu) | (std::uint32_t) ((wide >> 32) & 0x7fffffffu);
+    for (; i < numSamples; ++i)
     {
         std::uint32_t sample;
         std::memcpy (&sample, samples + i, sizeof (sample));
