@@ -163,8 +163,7 @@ constexpr double strokePeaks[] = { 0.9, 0.0, 0.0, 0.4, 0.0, 0.0, 0.0, 0.7, 0.0, 
         if (auto* entry = page.tracksPie->getEntry (i))
         {
             entry->followPeak (strokePeaks[(step + 5 * i) % std::size (strokePeaks)]);
-            const auto area = entry->getLastLevelRepaint();
-            if (! area.isEmpty())
+            for (const auto& area : entry->getLastLevelRepaintRegion())
                 region.add (area + pie.getPosition());
         }
     // The window clears what it repaints before painting it.
