@@ -45,10 +45,9 @@ bool liesInside (const juce::Path& path, const std::vector<juce::Line<float>>& o
 // A large rectangle that keeps a margin inside a slice: the largest of those
 // centred at a few points of its middle line between the points where that
 // line meets the inner and the outer edge, in a few shapes.
-juce::Rectangle<float> largeRectangleInside (const juce::Path& slice, juce::Point<float> inner, juce::Point<float> outer,
-                                             float margin)
+juce::Rectangle<float> largeRectangleInside (const juce::Path& slice, const std::vector<juce::Line<float>>& outline,
+                                             juce::Point<float> inner, juce::Point<float> outer, float margin)
 {
-    const auto outline = outlineSegments (slice);
     const auto box = slice.getBounds();
     juce::Rectangle<float> best;
     for (int step = 1; step < 6; ++step)
@@ -201,11 +200,7 @@ void TrackPieItem::followPeak (double outputPeak)
     // size is always drawn. The slice scales about its box's centre, so no
     // point of its edge moves further than the scale's change times the
     // edge's farthest distance from that centre.
-    const auto centre = getSlicePath().getBounds().getCentre();
-    double reach = 0.0;
-    for (juce::PathFlatteningIterator it (getSlicePath()); it.next();)
-        reach = std::max (reach, (double) centre.getDistanceFrom ({ it.x2, it.y2 }));
-    const double moved = std::abs (s - paintedScale) * reach;
+    const double moved = std::abs (s - paintedScale) * farthestFromCentre;
     if (moved < 0.5 && ! (s == 1.0 && paintedScale != 1.0))
         return;
     const double previous = paintedScale;
@@ -235,9 +230,8 @@ juce::Rectangle<int> TrackPieItem::steadyBetween (double scaleA, double scaleB) 
         return {};
     // The slice drawn at a scale keeps its outline off the pixels when the
     // full-size slice holds them, with the outline's reach, scaled back.
-    const auto outline = outlineSegments (getSlicePath());
     for (double s : { scaleA, scaleB })
-        if (! liesInside (getSlicePath(), outline,
+        if (! liesInside (getSlicePath(), sliceOutline,
                           pixels.toFloat().expanded (reachInsideSlice()).transformedBy (levelTransform (s).inverted())))
             return {};
     return pixels;
@@ -345,12 +339,18 @@ void TrackPieItem::paint (juce::Graphics& g)
 void TrackPieItem::resized()
 {
     buildPath();
+    // What each level step measures the slice by, kept per layout.
+    sliceOutline = outlineSegments (getSlicePath());
+    const auto centre = getSlicePath().getBounds().getCentre();
+    farthestFromCentre = 0.0;
+    for (const auto& segment : sliceOutline)
+        farthestFromCentre = std::max (farthestFromCentre, (double) centre.getDistanceFrom (segment.getEnd()));
     steadyInterior = {};
     if (index == noPosition || count == 0)
         return; // not placed in the pie yet: nothing to lay out
     // Two points more than the outline's reach, so that the interior still
     // holds as the slice shrinks a little with its level (each step checks).
-    steadyInterior = largeRectangleInside (getSlicePath(), pointInSlice (getInnerRadius()).toFloat(),
+    steadyInterior = largeRectangleInside (getSlicePath(), sliceOutline, pointInSlice (getInnerRadius()).toFloat(),
                                            pointInSlice (getOuterRadius()).toFloat(), reachInsideSlice() + 2.0f);
     const auto anchor = pointInSlice ((getInnerRadius() + getOuterRadius()) / 2.0f);
     const bool buttons = clipButton->isVisible() || undoButton->isVisible();

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -93,6 +94,10 @@ private:
     juce::Rectangle<int> lastLevelRepaint;
     juce::RectangleList<int> lastLevelRepaintRegion;
     juce::Rectangle<float> steadyInterior;
+    // The slice's outline as straight segments, and its point farthest from
+    // the centre it scales about.
+    std::vector<juce::Line<float>> sliceOutline;
+    double farthestFromCentre = 0.0;
     nod::scoped_connection clipButtonConnection, undoButtonConnection;
     nod::scoped_connection clipCountConnection, clipChangedConnection, recordingConnection;
 };
