@@ -332,8 +332,18 @@ void TimelineView::refreshBeatLines()
     const int height = getRowsArea().getHeight();
     if (getRowCount() > 0 && height > 0)
     {
-        litBarLine = makeGradientColumn (1.0f, height, litBarGradient);
-        litBeatLine = makeGradientColumn (0.5f, height, litBeatGradient);
+        // The flash falls through the same few levels at every beat: their
+        // lines are drawn once per height and kept.
+        if (height != litLinesHeight || litLinesByLevel.size() > 64)
+        {
+            litLinesByLevel.clear();
+            litLinesHeight = height;
+        }
+        auto& lines = litLinesByLevel[v];
+        if (! lines.first.isValid())
+            lines = { makeGradientColumn (1.0f, height, litBarGradient), makeGradientColumn (0.5f, height, litBeatGradient) };
+        litBarLine = lines.first;
+        litBeatLine = lines.second;
     }
 }
 
