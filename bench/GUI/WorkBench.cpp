@@ -1,11 +1,15 @@
 // Work page costs per frame: the timeline painted with eight rows holding
-// 25,000 notes between them, at display scales 1 and 2; the playing
+// 25,000 notes between them, at display scales 1 and 2, and one step of its
+// moving parts while the song plays, painted as the window would; the playing
 // surface fed 2,000 cursor updates a second, one 10 ms timer tick at a time
 // (twenty reports taken on the player's side, drained, and the changed area
 // repainted), counting the allocations of the player's side and of the
 // message thread's side separately; and one step of the tracks' levels on
 // the page with four recorded tracks, each following its own made-up peaks, with
 // what that step asked to repaint painted as the window would.
+
+#include <cmath>
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -30,26 +34,27 @@ struct TimelineSetup
     static constexpr int notesPerRow = 25000 / rows;
     static constexpr double beats = 128.0;
 
-    explicit TimelineSetup (float scale) : scaleOverride (scale), view (nullptr)
+    explicit TimelineSetup (float scale, int rowCount = rows, int notes = notesPerRow, double length = beats)
+        : scaleOverride (scale), view (nullptr)
     {
-        for (int r = 0; r < rows; ++r)
+        for (int r = 0; r < rowCount; ++r)
         {
             auto track = std::make_shared<Data::Track> (32);
             track->name = "Track" + std::to_string (r);
             track->colour = static_cast<Data::ModuleColor> (r + 1);
-            auto clip = std::make_shared<Data::Clip> ((int) beats);
-            for (int n = 0; n < notesPerRow; ++n)
-                clip->addEvent (beats * n / notesPerRow, { 0x90, (uint8_t) (36 + n % 24), 100 });
+            auto clip = std::make_shared<Data::Clip> ((int) length);
+            for (int n = 0; n < notes; ++n)
+                clip->addEvent (length * n / notes, { 0x90, (uint8_t) (36 + n % 24), 100 });
             track->quantizedClip = clip;
             track->clip = clip;
             tracks.push_back (track);
         }
         view.getTrackCount = [this] { return tracks.size(); };
         view.getTrack = [this] (size_t i) { return tracks[i].get(); };
-        view.getTrackSequenceState = [] (size_t, double& length, bool& empty, float& position) {
-            length = beats;
+        view.getTrackSequenceState = [this, length] (size_t, double& sequenceLength, bool& empty, float& p) {
+            sequenceLength = length;
             empty = false;
-            position = 0.4f;
+            p = position;
             return true;
         };
         view.getParts = [] { return std::vector<Data::Part>(); };
@@ -60,12 +65,13 @@ struct TimelineSetup
         view.setLoopRegion = [] (uint32_t, uint32_t) {};
         view.isRecording = [] { return false; };
         view.isPlaying = [] { return true; };
-        view.setBounds (0, 0, 932, (int) GUI::TimelineView::getPreferredHeight (rows));
+        view.setBounds (0, 0, 932, (int) GUI::TimelineView::getPreferredHeight ((size_t) rowCount));
         view.update();
     }
 
     ::Zelo::ZeLib::Utilities::ScopedDisplayScaleOverride scaleOverride;
     std::vector<std::shared_ptr<Data::Track>> tracks;
+    float position = 0.4f;
     GUI::TimelineView view;
 };
 
@@ -87,6 +93,70 @@ void TimelinePaint (benchmark::State& state)
     }
 }
 BENCHMARK (TimelinePaint)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+
+// Collects the areas a view asks to repaint (its cached image hears of each).
+struct RepaintCollector : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        everything = true;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return true;
+    }
+    void releaseResources() override {}
+    juce::RectangleList<int> areas;
+    bool everything = false;
+};
+
+// One level-timer step of the timeline while the song plays: the flash
+// decays, the play position moves on by a 30 ms tick of a 16-beat loop at
+// 120 beats per minute, and what the step asked to repaint is painted as the
+// window would. Not inlined, so that callgrind can count the steps alone
+// (--toggle-collect='*timelineStep*').
+[[gnu::noinline]] void timelineStep (TimelineSetup& setup, RepaintCollector& collector, juce::Image& image, int step)
+{
+    constexpr float perStep = 0.03f / 8.0f;
+    const float position = std::fmod ((float) step * perStep, 1.0f);
+    const int beat = (int) (position * 16.0f);
+    if ((int) (std::fmod ((float) (step - 1) * perStep, 1.0f) * 16.0f) != beat)
+        setup.view.lightBeat (1 + beat / 4, 1 + beat % 4);
+    setup.position = position;
+    collector.areas.clear();
+    collector.everything = false;
+    setup.view.decayBeat();
+    setup.view.repaintMovingParts();
+    juce::RectangleList<int> region (collector.areas);
+    if (collector.everything)
+        region = setup.view.getLocalBounds();
+    for (const auto& box : region)
+        image.clear (box);
+    juce::Graphics g (image);
+    g.reduceClipRegion (region);
+    setup.view.paintEntireComponent (g, true);
+    benchmark::DoNotOptimize (image.getPixelAt (10, 10));
+}
+
+// The idle-load program's timeline: four rows of 32 notes over 16 beats.
+void TimelineStep (benchmark::State& state)
+{
+    TimelineSetup setup (1.0f, 4, 32, 16.0);
+    setup.view.setVisible (true); // a hidden view asks for no repaint
+    auto* collector = new RepaintCollector();
+    setup.view.setCachedComponentImage (collector); // the view owns it
+    juce::Image image (juce::Image::ARGB, setup.view.getWidth(), setup.view.getHeight(), true, juce::SoftwareImageType());
+    setup.view.paintEntireComponent (*std::make_unique<juce::Graphics> (image), true);
+    int step = 1;
+    for (auto _ : state)
+        timelineStep (setup, *collector, image, step++);
+    setup.view.setCachedComponentImage (nullptr);
+}
+// A whole pass of the loop (267 steps), so that every run sees the same steps.
+BENCHMARK (TimelineStep)->Iterations (267)->Unit (benchmark::kMicrosecond);
 
 juce::MidiMessage tagged (uint32_t id, const uint8_t (&inner)[3])
 {
@@ -163,8 +233,7 @@ constexpr double strokePeaks[] = { 0.9, 0.0, 0.0, 0.4, 0.0, 0.0, 0.0, 0.7, 0.0, 
         if (auto* entry = page.tracksPie->getEntry (i))
         {
             entry->followPeak (strokePeaks[(step + 5 * i) % std::size (strokePeaks)]);
-            const auto area = entry->getLastLevelRepaint();
-            if (! area.isEmpty())
+            for (const auto& area : entry->getLastLevelRepaintRegion())
                 region.add (area + pie.getPosition());
         }
     // The window clears what it repaints before painting it.

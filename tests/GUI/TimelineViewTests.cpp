@@ -364,6 +364,70 @@ TEST_F (Timeline, AStepRepaintsWhatMovedAndAStopOrALoopEditWhatTheyChange)
     timeline().setCachedComponentImage (nullptr);
 }
 
+// The window paints a step's repainted columns in one paint, clipped to all
+// of them at once; the layers are handed to the renderer cut to that clip.
+// What such a paint draws in those columns is what a paint of the whole view
+// draws there (rows with played and unplayed notes, the play head between
+// them, a lit line), to within the level or two by which a clipped
+// antialiased edge may round otherwise, and it draws nothing outside them.
+TEST_F (Timeline, APaintClippedToAStepsColumnsDrawsThereWhatTheWholePaintDraws)
+{
+    for (int colour : { 1, 2, 3 })
+    {
+        auto track = addModuleTrack (colour == 1 ? Data::Module::VemoPads : Data::Module::VemoKeys, colour);
+        auto clip = std::make_shared<Data::Clip> (16);
+        for (int i = 0; i < 16; ++i)
+            clip->addEvent (i + 0.25 * colour, { 0x90, (uint8_t) (36 + i), 100 });
+        track->quantizedClip = clip;
+    }
+    page->resized();
+    float position = 0.3f;
+    timeline().getTrackSequenceState = [&] (size_t, double& length, bool& empty, float& p) {
+        length = 16.0;
+        empty = false;
+        p = position;
+        return true;
+    };
+    timeline().isPlaying = [] { return true; };
+    timeline().update();
+    timeline().lightBeat (1, 2);
+    auto* recorder = new RepaintRecorder();
+    timeline().setCachedComponentImage (recorder); // the view owns it
+    timeline().repaintMovingParts();
+    for (float next : { 0.33f, 0.37f, 0.52f })
+    {
+        SCOPED_TRACE (next);
+        position = next;
+        recorder->clear();
+        timeline().decayBeat();
+        timeline().repaintMovingParts();
+        ASSERT_FALSE (recorder->everything);
+        ASSERT_GE (recorder->areas.getNumRectangles(), 2);
+        const auto whole = paintView (timeline()).image;
+        const juce::Colour untouched (0xff00ff00);
+        juce::Image clipped (juce::Image::ARGB, whole.getWidth(), whole.getHeight(), true);
+        clipped.clear (clipped.getBounds(), untouched);
+        {
+            juce::Graphics g (clipped);
+            g.reduceClipRegion (recorder->areas);
+            timeline().paint (g);
+        }
+        int differing = 0, paintedOutside = 0;
+        for (int y = 0; y < whole.getHeight(); ++y)
+            for (int x = 0; x < whole.getWidth(); ++x)
+            {
+                const auto pixel = clipped.getPixelAt (x, y);
+                if (recorder->areas.containsPoint ({ x, y }))
+                    differing += ::Zelo::Test::nearColour (pixel, whole.getPixelAt (x, y), 2) ? 0 : 1;
+                else
+                    paintedOutside += pixel != untouched ? 1 : 0;
+            }
+        EXPECT_EQ (differing, 0);
+        EXPECT_EQ (paintedOutside, 0);
+    }
+    timeline().setCachedComponentImage (nullptr);
+}
+
 TEST_F (Timeline, TheLitLineMovesWithTheBeatAndTheRowsFollowTheirTracksColour)
 {
     auto track = addModuleTrack (Data::Module::VemoPads, 1);

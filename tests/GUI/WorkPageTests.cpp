@@ -409,6 +409,70 @@ TEST_F (WorkPage, ALevelStepRepaintsEveryPixelItChanges)
     }
 }
 
+// A level step leaves out of its repaint the middle of the slice that the
+// outline keeps off at the old and the new size (the fill, the picture, the
+// name and the buttons there stay as they were). Every pixel of the pie that
+// the step changes lies inside what it repaints, for each look of a slice
+// (enabled with recorded notes, disabled, locked with a dashed outline) and
+// for peaks from soft to far beyond full scale, where the outline sweeps over
+// the middle and the whole box repaints again.
+TEST_F (WorkPage, ALevelStepLeavesTheSlicesSteadyMiddleAlone)
+{
+    for (auto type : { Data::Module::VemoPads, Data::Module::VemoKeys, Data::Module::VemoTonvex, Data::Module::VemoLirado })
+        addModuleTrack (type, 1 + (int) project().getTrackCount() * 3);
+    auto clip = std::make_shared<Data::Clip> (16);
+    clip->addEvent (0.0, { 0x90, 36, 100 });
+    clip->addEvent (0.5, { 0x80, 36, 0 });
+    project().tracks[0]->setClip (clip); // its slice shows the erase button
+    project().tracks[2]->enabled = false;
+    project().tracks[3]->locked = true;
+    project().tracksChanged();
+    std::vector<double> peaks { 0.3, 1.0, 0.0, 0.6, 0.0, 4.0, 0.0, 0.0, 10.0, 40.0 };
+    peaks.resize (peaks.size() + 40, 0.0); // then silence until the slice is whole again
+    auto& pie = *page->tracksPie;
+    for (size_t i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE (i);
+        auto* entry = page->tracksPie->getEntry (i);
+        ASSERT_NE (entry, nullptr);
+        ASSERT_EQ (entry->getBounds(), pie.getLocalBounds()) << "the entries' coordinates are the pie's";
+        const auto middle = entry->getSteadyInterior();
+        EXPECT_FALSE (middle.isEmpty());
+        EXPECT_TRUE (entry->getSlicePath().getBounds().contains (middle));
+        int withMiddleLeftOut = 0, whole = 0;
+        auto before = paintView (pie).image;
+        for (double peak : peaks)
+        {
+            entry->followPeak (peak);
+            const auto& region = entry->getLastLevelRepaintRegion();
+            if (region.isEmpty())
+                continue;
+            EXPECT_EQ (region.getBounds(), entry->getLastLevelRepaint());
+            const auto after = paintView (pie).image;
+            int outside = 0;
+            for (int y = 0; y < after.getHeight(); ++y)
+                for (int x = 0; x < after.getWidth(); ++x)
+                    if (! region.containsPoint ({ x, y }) && after.getPixelAt (x, y) != before.getPixelAt (x, y))
+                        ++outside;
+            EXPECT_EQ (outside, 0) << "peak " << peak << ", scale " << entry->getScale();
+            juce::RectangleList<int> leftOut (entry->getLastLevelRepaint());
+            leftOut.subtract (region);
+            if (leftOut.isEmpty())
+                ++whole;
+            else
+            {
+                ++withMiddleLeftOut;
+                EXPECT_TRUE (middle.contains (leftOut.getBounds().toFloat()));
+            }
+            before = after;
+        }
+        // Soft steps keep the middle out; the loudest sweep the outline over it.
+        EXPECT_GE (withMiddleLeftOut, 4);
+        EXPECT_GE (whole, 1);
+        EXPECT_EQ (entry->getScale(), 1.0) << "the level fell back";
+    }
+}
+
 TEST_F (WorkPage, APluggedModuleShowsItsEntryAndItsPresetAndOptionChoicesReachThePlayerAndTheBoard)
 {
     HW::Simulator::SimulatedBoard board (*backend);

@@ -53,6 +53,24 @@ juce::Rectangle<int> opaqueBounds (const juce::Image& image)
         return {};
     return { left, top, right - left + 1, bottom - top + 1 };
 }
+// Draws an image at a point, handing the renderer only the part of it
+// inside the clip's bounds: the renderer cuts the whole area it is handed
+// against a clip of several rectangles line by line, so a wide layer drawn
+// for a few narrow repainted columns cost each of its lines. Same pixels as
+// drawing it whole; at other display scales or between pixels, drawn whole.
+void drawLayerWithinClip (juce::Graphics& g, const juce::Image& image, juce::Point<float> topLeft)
+{
+    const auto at = topLeft.roundToInt();
+    if (ZeLib::Utilities::getMainDisplayScale() != 1.0f || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f
+        || at.toFloat() != topLeft || ! image.isValid())
+    {
+        ZeLib::Utilities::drawImageAt (g, image, topLeft);
+        return;
+    }
+    const auto part = g.getClipBounds().getIntersection (image.getBounds() + at);
+    if (! part.isEmpty())
+        g.drawImageAt (image.getClippedImage (part - at), part.getX(), part.getY());
+}
 } // namespace
 
 juce::Image makeNoteGlowImage()
@@ -332,8 +350,18 @@ void TimelineView::refreshBeatLines()
     const int height = getRowsArea().getHeight();
     if (getRowCount() > 0 && height > 0)
     {
-        litBarLine = makeGradientColumn (1.0f, height, litBarGradient);
-        litBeatLine = makeGradientColumn (0.5f, height, litBeatGradient);
+        // The flash falls through the same few levels at every beat: their
+        // lines are drawn once per height and kept.
+        if (height != litLinesHeight || litLinesByLevel.size() > 64)
+        {
+            litLinesByLevel.clear();
+            litLinesHeight = height;
+        }
+        auto& lines = litLinesByLevel[v];
+        if (! lines.first.isValid())
+            lines = { makeGradientColumn (1.0f, height, litBarGradient), makeGradientColumn (0.5f, height, litBeatGradient) };
+        litBarLine = lines.first;
+        litBeatLine = lines.second;
     }
 }
 
@@ -457,7 +485,7 @@ void TimelineView::drawBaseLayer (juce::Graphics& g, double length, juce::Rectan
         layer.addTransform (juce::AffineTransform::scale (s));
         drawBeatLines (layer, length, rows, -1);
     }
-    ZeLib::Utilities::drawImageAt (g, baseLayer, {});
+    drawLayerWithinClip (g, baseLayer, {});
     const int lit = getLitBeat (length);
     const bool haveLines = barLine.isValid() && rows.getHeight() > 0 && getRowCount() > 0;
     if (lit < 0 || ! haveLines || (double) lit > length)
@@ -466,7 +494,7 @@ void TimelineView::drawBaseLayer (juce::Graphics& g, double length, juce::Rectan
     {
         juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (juce::Rectangle<int> (x, rows.getY(), 1, rows.getHeight()));
-        ZeLib::Utilities::drawImageAt (g, baseWithoutLines, {});
+        drawLayerWithinClip (g, baseWithoutLines, {});
     }
     g.drawImageAt (lit % 4 == 0 ? litBarLine : litBeatLine, x, rows.getY());
 }
@@ -617,7 +645,7 @@ void TimelineView::drawPlayedAndUnplayedNotes (juce::Graphics& g, const Data::Cl
         // Only the part of the layer that holds a marker: blending its wholly
         // transparent rest would change no pixel.
         g.reduceClipRegion ((layer.content + origin).getSmallestIntegerContainer());
-        ZeLib::Utilities::drawImageAt (g, layer.image, origin);
+        drawLayerWithinClip (g, layer.image, origin);
     }
     if (firstUnplayed == marks.size())
         return;
@@ -652,7 +680,7 @@ void TimelineView::drawPlayedAndUnplayedNotes (juce::Graphics& g, const Data::Cl
     g.reduceClipRegion (juce::Rectangle<int> (split, -1000000, 2000000, 2000000));
     const juce::Point<float> origin (r.getX() - glow - 1.0f, r.getY() - glow - 1.0f);
     g.reduceClipRegion ((layer.unplayedContent + origin).getSmallestIntegerContainer());
-    ZeLib::Utilities::drawImageAt (g, layer.unplayedImage, origin);
+    drawLayerWithinClip (g, layer.unplayedImage, origin);
 }
 
 void TimelineView::drawNoteMarker (juce::Graphics& g, float x, juce::Rectangle<float> r, const juce::Image& marker,

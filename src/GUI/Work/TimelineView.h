@@ -24,7 +24,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -196,6 +198,9 @@ private:
     std::vector<juce::Image> playedMarkers, noteMarkers, ghostMarkers;
     std::vector<PlayedLayer> playedLayers;
     juce::Image rowsBackground, barLine, beatLine, litBarLine, litBeatLine;
+    // The lit bar and beat lines of each flash level drawn so far, for one height.
+    std::map<float, std::pair<juce::Image, juce::Image>> litLinesByLevel;
+    int litLinesHeight = -1;
     // The unchanging part of a frame, with and without its lines, and what it
     // was drawn for.
     juce::Image baseLayer, baseWithoutLines;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Data/ModuleNames.h"
 #include "Data/Zelo.h"
@@ -11,6 +12,67 @@
 
 namespace Zelo::Vemo::GUI
 {
+
+namespace
+{
+// A path's outline as straight segments.
+std::vector<juce::Line<float>> outlineSegments (const juce::Path& path)
+{
+    std::vector<juce::Line<float>> segments;
+    for (juce::PathFlatteningIterator it (path); it.next();)
+        segments.emplace_back (it.x1, it.y1, it.x2, it.y2);
+    return segments;
+}
+
+// Whether a rectangle lies wholly inside a path of one closed outline: a
+// corner inside and no edge crossing the outline (the outline then cannot
+// lie inside the rectangle either, or that corner would be outside it).
+bool liesInside (const juce::Path& path, const std::vector<juce::Line<float>>& outline, juce::Rectangle<float> r)
+{
+    if (r.isEmpty() || ! path.contains (r.getTopLeft()))
+        return false;
+    const juce::Line<float> edges[] = { { r.getTopLeft(), r.getTopRight() },
+                                        { r.getTopRight(), r.getBottomRight() },
+                                        { r.getBottomRight(), r.getBottomLeft() },
+                                        { r.getBottomLeft(), r.getTopLeft() } };
+    for (const auto& edge : edges)
+        for (const auto& segment : outline)
+            if (edge.intersects (segment))
+                return false;
+    return true;
+}
+
+// A large rectangle that keeps a margin inside a slice: the largest of those
+// centred at a few points of its middle line between the points where that
+// line meets the inner and the outer edge, in a few shapes.
+juce::Rectangle<float> largeRectangleInside (const juce::Path& slice, const std::vector<juce::Line<float>>& outline,
+                                             juce::Point<float> inner, juce::Point<float> outer, float margin)
+{
+    const auto box = slice.getBounds();
+    juce::Rectangle<float> best;
+    for (int step = 1; step < 6; ++step)
+    {
+        const auto centre = inner + (outer - inner) * ((float) step / 6.0f);
+        for (float aspect : { 0.3f, 0.45f, 0.65f, 1.0f, 1.5f, 2.2f, 3.3f })
+        {
+            auto centred = [&] (float halfWidth) {
+                return juce::Rectangle<float> (2.0f * halfWidth, 2.0f * halfWidth / aspect).withCentre (centre);
+            };
+            // A smaller rectangle about the same centre lies inside a larger one.
+            float fits = 0.0f, fails = box.getWidth() + box.getHeight();
+            for (int i = 0; i < 12; ++i)
+            {
+                const float half = (fits + fails) / 2.0f;
+                (liesInside (slice, outline, centred (half).expanded (margin)) ? fits : fails) = half;
+            }
+            const auto found = centred (fits);
+            if (fits > 0.0f && found.getWidth() * found.getHeight() > best.getWidth() * best.getHeight())
+                best = found;
+        }
+    }
+    return best;
+}
+} // namespace
 
 TrackPieItem::TrackPieItem (Data::Zelo* rootToUse)
     : PieItem (20.0f, 100.0f, 1.8f), label (std::make_shared<juce::Label>()),
@@ -124,6 +186,7 @@ void TrackPieItem::updateLevel()
 void TrackPieItem::followPeak (double outputPeak)
 {
     lastLevelRepaint = {};
+    lastLevelRepaintRegion.clear();
     const double peak = outputPeak / 18.0;
     level = std::max (level * 0.6, std::isfinite (peak) ? peak : 0.0);
     double s = 1.0 - std::min (level, 1.0);
@@ -137,17 +200,41 @@ void TrackPieItem::followPeak (double outputPeak)
     // size is always drawn. The slice scales about its box's centre, so no
     // point of its edge moves further than the scale's change times the
     // edge's farthest distance from that centre.
-    const auto centre = getSlicePath().getBounds().getCentre();
-    double reach = 0.0;
-    for (juce::PathFlatteningIterator it (getSlicePath()); it.next();)
-        reach = std::max (reach, (double) centre.getDistanceFrom ({ it.x2, it.y2 }));
-    const double moved = std::abs (s - paintedScale) * reach;
+    const double moved = std::abs (s - paintedScale) * farthestFromCentre;
     if (moved < 0.5 && ! (s == 1.0 && paintedScale != 1.0))
         return;
+    const double previous = paintedScale;
     paintedScale = s;
-    // Only the slice changes size: the rest of the pie stays as it was.
+    // Only the slice changes size: the rest of the pie stays as it was, and
+    // so does the middle of the slice (its fill, picture, name and buttons)
+    // while the outline keeps off it.
     lastLevelRepaint = getSlicePath().getBounds().expanded (reachBeyondSlice()).getSmallestIntegerContainer();
-    repaint (lastLevelRepaint);
+    lastLevelRepaintRegion = lastLevelRepaint;
+    lastLevelRepaintRegion.subtract (steadyBetween (previous, s));
+    for (const auto& part : lastLevelRepaintRegion)
+        repaint (part);
+}
+
+juce::Rectangle<int> TrackPieItem::steadyBetween (double scaleA, double scaleB) const
+{
+    // A scale so small that the slice cannot be drawn has no inside to keep.
+    constexpr double smallest = 0.01;
+    if (steadyInterior.isEmpty() || scaleA < smallest || scaleB < smallest)
+        return {};
+    // The interior follows the smaller slice in, then is cut to whole pixels.
+    const auto shrunk = steadyInterior.transformedBy (levelTransform (std::min (scaleA, scaleB)));
+    const auto pixels = juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (shrunk.getX()), (int) std::ceil (shrunk.getY()),
+                                                                 (int) std::floor (shrunk.getRight()),
+                                                                 (int) std::floor (shrunk.getBottom()));
+    if (pixels.isEmpty())
+        return {};
+    // The slice drawn at a scale keeps its outline off the pixels when the
+    // full-size slice holds them, with the outline's reach, scaled back.
+    for (double s : { scaleA, scaleB })
+        if (! liesInside (getSlicePath(), sliceOutline,
+                          pixels.toFloat().expanded (reachInsideSlice()).transformedBy (levelTransform (s).inverted())))
+            return {};
+    return pixels;
 }
 
 float TrackPieItem::reachBeyondSlice() const
@@ -157,6 +244,13 @@ float TrackPieItem::reachBeyondSlice() const
     // and the rounding to device pixels.
     const bool outside = outlined && outlinePlacement != 1;
     return (outside ? outlineThickness : 0.0f) + 2.0f;
+}
+
+float TrackPieItem::reachInsideSlice() const
+{
+    // No outline reaches further in than its width; the fill's antialiased
+    // edge and a point to spare take two more.
+    return (outlined ? outlineThickness : 0.0f) + 2.0f;
 }
 
 juce::AffineTransform TrackPieItem::levelTransform (double levelScale) const
@@ -245,8 +339,19 @@ void TrackPieItem::paint (juce::Graphics& g)
 void TrackPieItem::resized()
 {
     buildPath();
+    // What each level step measures the slice by, kept per layout.
+    sliceOutline = outlineSegments (getSlicePath());
+    const auto centre = getSlicePath().getBounds().getCentre();
+    farthestFromCentre = 0.0;
+    for (const auto& segment : sliceOutline)
+        farthestFromCentre = std::max (farthestFromCentre, (double) centre.getDistanceFrom (segment.getEnd()));
+    steadyInterior = {};
     if (index == noPosition || count == 0)
         return; // not placed in the pie yet: nothing to lay out
+    // Two points more than the outline's reach, so that the interior still
+    // holds as the slice shrinks a little with its level (each step checks).
+    steadyInterior = largeRectangleInside (getSlicePath(), sliceOutline, pointInSlice (getInnerRadius()).toFloat(),
+                                           pointInSlice (getOuterRadius()).toFloat(), reachInsideSlice() + 2.0f);
     const auto anchor = pointInSlice ((getInnerRadius() + getOuterRadius()) / 2.0f);
     const bool buttons = clipButton->isVisible() || undoButton->isVisible();
     const float height = buttons ? 118.0f : 90.0f;

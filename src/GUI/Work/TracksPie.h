@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -42,8 +43,14 @@ public:
     // Follows a peak of the track's output (the louder channel): the level
     // falls back by 40 % a step and jumps up to a louder peak.
     void followPeak (double peak);
-    // The area the last level step asked to repaint (empty when none).
+    // The bounds of what the last level step asked to repaint (empty when
+    // none), and that area itself: the slice's box less the part of its
+    // inside that the step cannot change.
     juce::Rectangle<int> getLastLevelRepaint() const { return lastLevelRepaint; }
+    const juce::RectangleList<int>& getLastLevelRepaintRegion() const { return lastLevelRepaintRegion; }
+    // A rectangle deep inside the full-size slice, away from its outline:
+    // a level step that keeps the outline off it leaves its pixels alone.
+    juce::Rectangle<float> getSteadyInterior() const { return steadyInterior; }
     // What the long press does once it has lasted long enough (the timer
     // calls it): asks, then deletes the track it was pressed on.
     void confirmDelete();
@@ -69,8 +76,13 @@ private:
     void timerCallback() override;
     Data::Track* track() const;
     juce::AffineTransform levelTransform (double levelScale) const;
-    // How far the slice's drawing reaches beyond its outline path.
+    // How far the slice's drawing reaches beyond its outline path, and how
+    // far its outline reaches inside it.
     float reachBeyondSlice() const;
+    float reachInsideSlice() const;
+    // The part of the steady interior that the slice drawn at either scale
+    // leaves alone, in pixels (empty when the outline may cross it).
+    juce::Rectangle<int> steadyBetween (double scaleA, double scaleB) const;
 
     Data::Zelo* root;
     juce::Font labelFont;
@@ -80,6 +92,12 @@ private:
     double paintedScale = 1.0; // the scale of the last repaint asked for
     double level = 0.0;
     juce::Rectangle<int> lastLevelRepaint;
+    juce::RectangleList<int> lastLevelRepaintRegion;
+    juce::Rectangle<float> steadyInterior;
+    // The slice's outline as straight segments, and its point farthest from
+    // the centre it scales about.
+    std::vector<juce::Line<float>> sliceOutline;
+    double farthestFromCentre = 0.0;
     nod::scoped_connection clipButtonConnection, undoButtonConnection;
     nod::scoped_connection clipCountConnection, clipChangedConnection, recordingConnection;
 };
