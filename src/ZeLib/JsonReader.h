@@ -49,9 +49,12 @@ struct JsonToken
         floating,
         value
     };
+    // Plain data, so that an element's tokens are made and dropped without a
+    // call per token: what they point at is the reader's own, valid while it
+    // reads the element.
     Kind kind;
-    const juce::Identifier* key = nullptr;  // key: the reader's own, valid while it reads
-    juce::var value;                        // value: a string, a bool or null
+    const juce::Identifier* key = nullptr;  // key
+    const juce::var* value = nullptr;       // value: a string, a bool or null
     juce::int64 integer = 0;                // integer
     double floating = 0.0;                  // floating
 
