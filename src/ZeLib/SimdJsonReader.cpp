@@ -7,9 +7,11 @@
 // nesting, a bare value at the top) makes it give up, and the reference
 // reads the text again, to the same refusal in the same words.
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -41,6 +43,30 @@ struct Open
     juce::DynamicObject* object = nullptr;
 };
 
+// The open containers, innermost last: a plain stack that grows only past
+// its largest depth so far.
+class OpenContainers
+{
+public:
+    bool empty() const { return count == 0; }
+    size_t size() const { return count; }
+    Open& back() { return items[count - 1]; }
+    void push (bool isObject, juce::Array<juce::var>* array, juce::DynamicObject* object)
+    {
+        if (count == items.size())
+            items.resize (std::max<size_t> (64, 2 * count));
+        auto& opened = items[count++];
+        opened.isObject = isObject;
+        opened.array = array;
+        opened.object = object;
+    }
+    void pop() { --count; }
+
+private:
+    std::vector<Open> items;
+    size_t count = 0;
+};
+
 // Walks the parsed document's tape (the flat record of the text that the DOM
 // parser writes: one word per bracket, string and literal, two per number)
 // from start to end, as a stream of events: the same walk as the DOM's own
@@ -65,7 +91,6 @@ public:
         if (topType != tape_type::START_OBJECT && topType != tape_type::START_ARRAY)
             return false;
         result = makeContainer (topType);
-        open.reserve (64);
         push (topType, result);
 
         const juce::Identifier* key = nullptr;
@@ -167,7 +192,7 @@ private:
 
     void push (tape_type type, const juce::var& container)
     {
-        open.push_back ({ type == tape_type::START_OBJECT, container.getArray(), container.getDynamicObject() });
+        open.push (type == tape_type::START_OBJECT, container.getArray(), container.getDynamicObject());
     }
 
     static void setIn (Open& parent, const juce::Identifier* key, const juce::var& value)
@@ -184,7 +209,7 @@ private:
             return false;
         if (type == tape_type::START_ARRAY && key != nullptr && arrayReader != nullptr && *key == arrayKey)
         {
-            open.push_back ({ false, nullptr, nullptr });
+            open.push (false, nullptr, nullptr);
             capturedKey = *key;
             capturedDepth = 1;
             captured.clear();
@@ -254,7 +279,7 @@ private:
         if (key != nullptr)
             addCapturedToken (JsonToken::Kind::key).key = key;
         addCapturedToken (type == tape_type::START_OBJECT ? JsonToken::Kind::startObject : JsonToken::Kind::startArray);
-        open.push_back ({ type == tape_type::START_OBJECT, nullptr, nullptr });
+        open.push (type == tape_type::START_OBJECT, nullptr, nullptr);
         ++capturedDepth;
         return true;
     }
@@ -272,7 +297,7 @@ private:
     void close()
     {
         const bool wasObject = open.back().isObject;
-        open.pop_back();
+        open.pop();
         if (capturedDepth == 0)
             return;
         if (--capturedDepth == 0)
@@ -325,7 +350,7 @@ private:
     const juce::Identifier arrayKey;
     JsonArrayReader* const arrayReader;
     const uint8_t* strings = nullptr;
-    std::vector<Open> open;
+    OpenContainers open;
     // The captured array being read: its property's name, how many of the
     // open containers are it and what is inside it (0: none is open), the
     // element read so far.
@@ -341,6 +366,26 @@ private:
     std::array<const std::pair<const std::string, juce::Identifier>*, 4> recentKeys {};
     size_t nextRecentKey = 0;
 };
+// A thread's parser, marked in use while a read has it.
+struct ThreadParser
+{
+    // Below this, a parser is not made smaller for a smaller text.
+    static constexpr size_t smallCapacity = 1u << 20;
+
+    struct Use
+    {
+        explicit Use (ThreadParser& used) : parser (used.parser), inUse (used.inUse) { inUse = true; }
+        ~Use() { inUse = false; }
+        Use (const Use&) = delete;
+        Use& operator= (const Use&) = delete;
+        dom::parser& parser;
+        bool& inUse;
+    };
+
+    dom::parser parser;
+    bool inUse = false;
+};
+
 // RapidJSON's reader refuses some numbers that simdjson reads to a finite
 // value: one with an integer part of more than about 308 digits, or with a
 // positive exponent past 308 less its fraction's digits ("0e400" is zero to
@@ -418,16 +463,32 @@ bool readWithSimdjson (const char* bytes, size_t size, size_t paddedBytes, juce:
     if (mayHoldNumbersOnlySimdjsonReads (bytes, size))
         return false;
 
-    dom::parser parser;
+    // Each thread keeps its parser: a large text's buffers, made anew for
+    // each read, cost more in first touches of their pages than the parse.
+    // A read from inside another (an array reader that reads JSON) has one
+    // of its own.
+    thread_local ThreadParser threadParser;
+    std::optional<dom::parser> ownParser;
+    std::optional<ThreadParser::Use> threadParserUse;
+    dom::parser* parser = nullptr;
+    if (threadParser.inUse)
+        parser = &ownParser.emplace();
+    else
+        parser = &threadParserUse.emplace (threadParser).parser;
+
     // One level past the limit, so that the walk, not the parser, tells a
-    // text nested just too deeply.
-    if (parser.allocate (size, JsonLimits::maxDepth + 1) != simdjson::SUCCESS)
+    // text nested just too deeply. A parser much larger than the text is
+    // made smaller, so that one large read does not keep its memory for good.
+    constexpr size_t parserDepth = JsonLimits::maxDepth + 1;
+    const bool tooSmall = parser->capacity() < size || parser->max_depth() != parserDepth;
+    const bool tooLarge = parser->capacity() > 4 * size + ThreadParser::smallCapacity;
+    if ((tooSmall || tooLarge) && parser->allocate (size, parserDepth) != simdjson::SUCCESS)
         return false;
-    if (parser.parse (bytes, size, paddedBytes < size + simdjson::SIMDJSON_PADDING).error() != simdjson::SUCCESS)
+    if (parser->parse (bytes, size, paddedBytes < size + simdjson::SIMDJSON_PADDING).error() != simdjson::SUCCESS)
         return false;
 
     TreeWalker walker (options);
-    if (! walker.walk (parser.doc, result))
+    if (! walker.walk (parser->doc, result))
     {
         result = juce::var();
         return false;
