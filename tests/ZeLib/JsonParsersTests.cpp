@@ -312,4 +312,40 @@ TEST (JsonParsers, SimdjsonReadsTextWithAndWithoutPaddingAlike)
     EXPECT_EQ (describeJson (withPadding), describeJson (withoutPadding));
 }
 
+// A reader of captured arrays that reads JSON itself, in the middle of the
+// outer read: the inner read must not take the outer one's parser.
+class ReadingArrayReader final : public JsonArrayReader
+{
+public:
+    void beginArray() override { inner.clear(); }
+    void addElement (const JsonTokens& element) override
+    {
+        juce::var read;
+        const std::string text = R"({"inner": [)" + std::to_string (inner.size()) + R"(, "x", {"y": 2.5}], "pad": ")" + std::string (300, 'p') + "\"}";
+        if (parseJson (text, read, nullptr, {}))
+            inner.push_back (describeJson (read));
+        elements.push_back (describeJson (makeJsonValue (element)));
+    }
+    juce::var endArray() override { return (int) elements.size(); }
+
+    std::vector<std::string> inner, elements;
+};
+
+TEST (JsonParsers, AReadInsideAnotherLeavesTheOuterReadWhole)
+{
+    std::string text = R"({"events": [)";
+    for (int i = 0; i < 50; ++i)
+        text += (i > 0 ? ", " : "") + std::string (R"({"timestamp": )") + std::to_string (i) + R"(.5, "message": [144, 60, 100]})";
+    text += R"(], "after": ["text", 7]})";
+
+    ReadingArrayReader reader;
+    juce::var result;
+    ASSERT_TRUE (parseJson (text, result, nullptr, { "events", &reader }));
+    ASSERT_EQ (reader.elements.size(), 50u);
+    ASSERT_EQ (reader.inner.size(), 50u);
+    EXPECT_EQ (reader.elements[49], "{9:timestamp=d4048c00000000000,7:message=[i144,i60,i100,],}");
+    EXPECT_EQ (reader.inner[49].substr (0, 42), "{5:inner=[i49,s1:x,{1:y=d4004000000000000,");
+    EXPECT_EQ (describeJson (result), "{6:events=i50,5:after=[s4:text,i7,],}");
+}
+
 } // namespace
