@@ -81,6 +81,10 @@ public:
     virtual ~JsonArrayReader() = default;
     // An array opens as the value of the property.
     virtual void beginArray() = 0;
+    // How many elements the array just begun holds, when the parser knows it
+    // ahead (simdjson does; RapidJSON's reader does not): room can be made
+    // for them at once.
+    virtual void expectElements (size_t count) { juce::ignoreUnused (count); }
     // One of its elements, whole (its own brackets included). The tokens are
     // only valid during the call.
     virtual void addElement (const JsonTokens& element) = 0;

@@ -116,7 +116,7 @@ public:
             {
                 case tape_type::START_OBJECT:
                 case tape_type::START_ARRAY:
-                    added = capturedDepth > 0 ? openInCaptured (key, type) : openContainer (key, type);
+                    added = capturedDepth > 0 ? openInCaptured (key, type) : openContainer (key, type, word);
                     break;
                 case tape_type::INT64:
                 {
@@ -203,7 +203,7 @@ private:
             parent.object->setProperty (*key, value);
     }
 
-    bool openContainer (const juce::Identifier* key, tape_type type)
+    bool openContainer (const juce::Identifier* key, tape_type type, uint64_t word)
     {
         if (! canOpen())
             return false;
@@ -214,6 +214,9 @@ private:
             capturedDepth = 1;
             captured.clear();
             arrayReader->beginArray();
+            // An opening bracket's word holds how many elements follow
+            // (saturated at JSON_COUNT_MASK).
+            arrayReader->expectElements (size_t ((word >> 32) & simdjson::internal::JSON_COUNT_MASK));
             return true;
         }
         const auto container = makeContainer (type);
