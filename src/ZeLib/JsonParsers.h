@@ -21,6 +21,12 @@ namespace Zelo::ZeLib::JsonParsers
 // An integer as the framework holds it: an int when it fits one.
 juce::var integerValue (juce::int64 value);
 
+// Sets a property of a document being built, always: the framework's
+// setProperty keeps an existing value that equals the new one, and a repeated
+// name whose new container is still empty ({"a": [], "a": [1]}) would then
+// fill a container outside the document.
+void setJsonProperty (juce::DynamicObject& object, const juce::Identifier& name, const juce::var& value);
+
 // Reads bytes[0, size) (NUL-terminated at size) with RapidJSON's reader, as
 // parseJson documents it, logging the "ERROR: " lines of the limits.
 bool readWithRapidJson (const char* bytes, size_t size, juce::var& result, juce::String* error, const JsonReadOptions& options);

@@ -389,7 +389,7 @@ private:
         if (parent.array != nullptr)
             parent.array->add (value);
         else
-            parent.object->setProperty (pendingKey, value);
+            JsonParsers::setJsonProperty (*parent.object, pendingKey, value);
         return true;
     }
 
@@ -469,6 +469,15 @@ bool parseText (const char* const bytes, const size_t size, const size_t paddedB
 
 namespace JsonParsers
 {
+void setJsonProperty (juce::DynamicObject& object, const juce::Identifier& name, const juce::var& value)
+{
+    auto& properties = object.getProperties();
+    if (auto* existing = properties.getVarPointer (name))
+        *existing = value;
+    else
+        properties.set (name, value);
+}
+
 juce::var integerValue (juce::int64 value)
 {
     if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
@@ -566,7 +575,7 @@ juce::var makeJsonValue (const JsonTokens& element)
         else if (open.back().array != nullptr)
             open.back().array->add (value);
         else
-            open.back().object->setProperty (key, value);
+            JsonParsers::setJsonProperty (*open.back().object, key, value);
     };
     for (const auto& token : element)
     {

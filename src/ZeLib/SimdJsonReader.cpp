@@ -200,7 +200,7 @@ private:
         if (parent.array != nullptr)
             parent.array->add (value);
         else
-            parent.object->setProperty (*key, value);
+            setJsonProperty (*parent.object, *key, value);
     }
 
     bool openContainer (const juce::Identifier* key, tape_type type, uint64_t word)

@@ -196,6 +196,9 @@ std::vector<Case> trickyDocuments()
         { "[True]", leaves },
         // Duplicate keys: the last value stays, in the first one's place.
         { R"({"a": 1, "b": 2, "a": [3], "a": {"c": 4}})", takes },
+        // A repeated name whose new container starts out equal to the old value.
+        { R"({"a": [], "a": [1, [2]], "b": [[]], "b": [[3]], "c": {}, "c": {"d": 5}})", takes },
+        { R"({"events": [{"m": [], "m": [1]}, {"m": [], "m": [], "m": [2]}], "x": [{"m": [], "m": [3]}]})", takes },
         // A byte-order mark, and whitespace of every kind JSON has and has not.
         { "\xef\xbb\xbf[1]", leaves },
         { " \t\r\n[ \t\r\n1 \t\r\n, \t\r\n{ \t\r\n\"a\" \t\r\n: \t\r\n2 \t\r\n} \t\r\n] \t\r\n", takes },
@@ -310,6 +313,21 @@ TEST (JsonParsers, SimdjsonReadsTextWithAndWithoutPaddingAlike)
     ASSERT_TRUE (JsonParsers::readWithSimdjson (padded.c_str(), padded.size(), padded.capacity() + 1, withPadding, {}));
     ASSERT_TRUE (JsonParsers::readWithSimdjson (document.c_str(), document.size(), document.size(), withoutPadding, {}));
     EXPECT_EQ (describeJson (withPadding), describeJson (withoutPadding));
+}
+
+// The last value of a repeated name stays, even when the new container is,
+// as it opens, equal to the old value (an empty array): by each parser, and
+// in captured elements rebuilt by makeJsonValue.
+TEST (JsonParsers, ARepeatedNameKeepsItsLastValueWhenItsContainerOpensEqualToTheOld)
+{
+    const std::string text = R"({"a": [], "a": [1, [2]], "events": [{"m": [], "m": [3]}]})";
+    const std::string expected = "{1:a=[i1,[i2,],],6:events=s15:<{1:m=[i3,],};>,}";
+    juce::var reference, fast;
+    DescribingArrayReader referenceReader, fastReader;
+    ASSERT_TRUE (JsonParsers::readWithRapidJson (text.c_str(), text.size(), reference, nullptr, { "events", &referenceReader }));
+    ASSERT_TRUE (JsonParsers::readWithSimdjson (text.c_str(), text.size(), text.size(), fast, { "events", &fastReader }));
+    EXPECT_EQ (describeJson (reference), expected);
+    EXPECT_EQ (describeJson (fast), expected);
 }
 
 // A reader of captured arrays that reads JSON itself, in the middle of the
