@@ -39,6 +39,16 @@ namespace
 struct TextStream : rapidjson::StringStream
 {
     TextStream (const char* text, size_t size) : rapidjson::StringStream (text), end (text + size) {}
+    // The parser's UTF-8 check takes every byte a lead byte announces, even
+    // past a NUL that cuts the sequence short: past the end, bytes read as NUL
+    // (the stream still advances, as the parser counts on).
+    Ch Peek() const { return src_ < end ? *src_ : '\0'; }
+    Ch Take()
+    {
+        const Ch c = Peek();
+        ++src_;
+        return c;
+    }
     const char* const end;
 };
 
