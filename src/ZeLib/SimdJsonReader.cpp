@@ -19,7 +19,9 @@
 
 #include <simdjson.h>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -393,64 +395,120 @@ struct ThreadParser
 // value: one with an integer part of more than about 308 digits, or with a
 // positive exponent past 308 less its fraction's digits ("0e400" is zero to
 // simdjson). The parsed tree no longer shows how a number was written, so
-// the text is searched for either form, sixteen bytes at a time (strings
+// the text is searched for either form, 32 or 16 bytes at a time (strings
 // included: a false alarm only hands the text to the reference): an exponent
 // of 309 or more after a digit, or a run of 256 or more digits.
-bool mayHoldNumbersOnlySimdjsonReads (const char* const text, const size_t size)
-{
-    const auto bigExponentAt = [text, size] (size_t e) {
-        size_t i = e + 1;
-        if (i < size && text[i] == '-')
-            return false;
-        if (i < size && text[i] == '+')
-            ++i;
-        while (i < size && text[i] == '0')
-            ++i;
-        size_t digits = 0;
-        int value = 0;
-        for (; i < size && text[i] >= '0' && text[i] <= '9' && digits < 4; ++i, ++digits)
-            value = value * 10 + (text[i] - '0');
-        return value >= 309;
-    };
-    const auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
-    constexpr size_t longRun = 256;
 
-    size_t i = 0, run = 0;
+// After an 'e' or 'E' at e: a positive exponent of 309 or more.
+bool bigExponentAt (const char* const text, const size_t size, size_t e)
+{
+    size_t i = e + 1;
+    if (i < size && text[i] == '-')
+        return false;
+    if (i < size && text[i] == '+')
+        ++i;
+    while (i < size && text[i] == '0')
+        ++i;
+    size_t digits = 0;
+    int value = 0;
+    for (; i < size && text[i] >= '0' && text[i] <= '9' && digits < 4; ++i, ++digits)
+        value = value * 10 + (text[i] - '0');
+    return value >= 309;
+}
+
+constexpr size_t longRun = 256;
+
+// Where a block scan stopped: the next byte to look at, the digits that ran
+// on to it (counted by whole blocks), and whether the byte before is a digit.
+struct ScanState
+{
+    size_t next = 0;
+    size_t run = 0;
+    bool digitBefore = false;
+};
+
+// One block's masks of digits and of 'e' or 'E': true when the block holds
+// a big exponent after a digit, or ends a long enough run of whole blocks.
+template <typename Mask>
+bool blockRaisesAlarm (const char* const text, const size_t size, ScanState& state, Mask digits, Mask exponents)
+{
+    constexpr auto width = sizeof (Mask) * 8;
+    constexpr Mask all = static_cast<Mask> (~Mask (0));
+    uint64_t afterDigits = exponents & static_cast<Mask> ((digits << 1) | (state.digitBefore ? 1u : 0u));
+    while (afterDigits != 0)
+    {
+        if (bigExponentAt (text, size, state.next + (size_t) __builtin_ctzll (afterDigits)))
+            return true;
+        afterDigits &= afterDigits - 1;
+    }
+    state.digitBefore = ((digits >> (width - 1)) & 1u) != 0;
+    // A run of 303 digits or more holds at least 17 whole blocks of sixteen
+    // (8 of 32), even where it ends in the rest.
+    state.run = digits == all ? state.run + width : 0;
+    state.next += width;
+    return state.run >= longRun;
+}
+
+#if defined(__x86_64__)
+__attribute__ ((target ("avx2"))) bool scanBlocksAvx2 (const char* const text, const size_t size, ScanState& state)
+{
+    const auto zero = _mm256_set1_epi8 ('0');
+    const auto nine = _mm256_set1_epi8 (9);
+    const auto lowerCase = _mm256_set1_epi8 (0x20);
+    const auto e = _mm256_set1_epi8 ('e');
+    while (size - state.next >= 32)
+    {
+        const auto bytes = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (text + state.next));
+        const auto offset = _mm256_sub_epi8 (bytes, zero);
+        const auto digits = static_cast<uint32_t> (_mm256_movemask_epi8 (_mm256_cmpeq_epi8 (_mm256_min_epu8 (offset, nine), offset)));
+        const auto exponents = static_cast<uint32_t> (_mm256_movemask_epi8 (_mm256_cmpeq_epi8 (_mm256_or_si256 (bytes, lowerCase), e)));
+        if (blockRaisesAlarm (text, size, state, digits, exponents))
+            return true;
+    }
+    return false;
+}
+#endif
+
 #if defined(__SSE2__)
+bool scanBlocksSse2 (const char* const text, const size_t size, ScanState& state)
+{
     const auto zero = _mm_set1_epi8 ('0');
     const auto nine = _mm_set1_epi8 (9);
     const auto lowerCase = _mm_set1_epi8 (0x20);
     const auto e = _mm_set1_epi8 ('e');
-    bool digitBefore = false;
-    for (; size - i >= 16; i += 16)
+    while (size - state.next >= 16)
     {
-        const auto bytes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (text + i));
+        const auto bytes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (text + state.next));
         const auto offset = _mm_sub_epi8 (bytes, zero);
-        const auto digits = static_cast<unsigned> (_mm_movemask_epi8 (_mm_cmpeq_epi8 (_mm_min_epu8 (offset, nine), offset)));
-        const auto exponents = static_cast<unsigned> (_mm_movemask_epi8 (_mm_cmpeq_epi8 (_mm_or_si128 (bytes, lowerCase), e)));
-        // An 'e' or 'E' just after a digit.
-        auto afterDigits = exponents & ((digits << 1) | (digitBefore ? 1u : 0u));
-        while (afterDigits != 0)
-        {
-            if (bigExponentAt (i + (size_t) __builtin_ctz (afterDigits)))
-                return true;
-            afterDigits &= afterDigits - 1;
-        }
-        digitBefore = (digits & 0x8000u) != 0;
-        // Runs are counted by whole blocks of digits: a run of 303 digits or
-        // more holds at least 17 of them, even where it ends in the rest.
-        run = digits == 0xffffu ? run + 16 : 0;
-        if (run >= longRun)
+        const auto digits = static_cast<uint16_t> (_mm_movemask_epi8 (_mm_cmpeq_epi8 (_mm_min_epu8 (offset, nine), offset)));
+        const auto exponents = static_cast<uint16_t> (_mm_movemask_epi8 (_mm_cmpeq_epi8 (_mm_or_si128 (bytes, lowerCase), e)));
+        if (blockRaisesAlarm (text, size, state, digits, exponents))
             return true;
     }
+    return false;
+}
+#endif
+
+bool mayHoldNumbersOnlySimdjsonReads (const char* const text, const size_t size)
+{
+    ScanState state;
+#if defined(__x86_64__)
+    static const bool hasAvx2 = __builtin_cpu_supports ("avx2");
+    if (hasAvx2 && scanBlocksAvx2 (text, size, state))
+        return true;
+#endif
+#if defined(__SSE2__)
+    if (scanBlocksSse2 (text, size, state))
+        return true;
 #endif
     // The rest byte by byte, a run carried on only from a last block of digits.
-    for (; i < size; ++i)
+    const auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
+    for (size_t i = state.next; i < size; ++i)
     {
-        if ((text[i] == 'e' || text[i] == 'E') && i > 0 && isDigit (text[i - 1]) && bigExponentAt (i))
+        if ((text[i] == 'e' || text[i] == 'E') && i > 0 && isDigit (text[i - 1]) && bigExponentAt (text, size, i))
             return true;
-        run = isDigit (text[i]) ? run + 1 : 0;
-        if (run >= longRun)
+        state.run = isDigit (text[i]) ? state.run + 1 : 0;
+        if (state.run >= longRun)
             return true;
     }
     return false;

@@ -301,6 +301,29 @@ TEST (JsonParsers, SimdjsonFirstReadsEveryDocumentAsTheReferenceDoes)
     }
 }
 
+// The numbers RapidJSON's reader refuses and simdjson would read are found
+// wherever they stand: across every block boundary of the text's search, and
+// in the bytes past the last whole block.
+TEST (JsonParsers, NumbersOnlySimdjsonWouldReadAreLeftToTheReferenceAtAnyOffset)
+{
+    const std::string longInteger = "1" + std::string (309, '0') + ".5e-300";
+    for (size_t gap = 0; gap < 80; ++gap)
+    {
+        SCOPED_TRACE (gap);
+        const std::string spaces (gap, ' ');
+        for (const auto& [number, taken] : { std::pair<std::string, bool> { "0e309", false }, { "0E+00309", false },
+                                             { longInteger, false }, { "0e308", true }, { "0e-309", true },
+                                             { "1" + std::string (250, '0') + ".5e-300", true } })
+        {
+            for (const auto& text : { "[" + spaces + number + "]", "[" + spaces + number + "," + std::string (40, ' ') + "1]" })
+            {
+                juce::var result;
+                EXPECT_EQ (JsonParsers::readWithSimdjson (text.c_str(), text.size(), text.size(), result, {}), taken) << text;
+            }
+        }
+    }
+}
+
 // The text as simdjson sees it without a copy: with padding past its end, and
 // exactly as long as it is (the parser then copies it).
 TEST (JsonParsers, SimdjsonReadsTextWithAndWithoutPaddingAlike)
