@@ -11,7 +11,7 @@ set -euo pipefail
 
 run_packages=(
     build-essential cmake ninja-build pkg-config git ccache
-    juce-modules-source libfmt-dev rapidjson-dev
+    juce-modules-source libfmt-dev rapidjson-dev libsimdjson-dev
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libgl1-mesa-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libzip-dev libexpat1-dev

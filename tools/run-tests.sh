@@ -56,7 +56,7 @@ configure_and_build "$builds/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FL
 
 echo "== Fuzzing the readers of outside files (clang, AddressSanitizer and UndefinedBehaviorSanitizer)"
 fuzz_dir="$builds/build-fuzz"
-fuzzers=(json wav aiff flac ogg png jpeg bundle names preset settings preview project)
+fuzzers=(json json_parsers wav aiff flac ogg png jpeg bundle names preset settings preview project)
 cmake -S "$root" -B "$fuzz_dir" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
     "-DZELO_SANITIZE=address;undefined" -DZELO_BUILD_FUZZERS=ON -DZELO_BUILD_TESTS=OFF -DZELO_BUILD_BENCH=OFF \

@@ -198,7 +198,11 @@ BENCHMARK (BM_ProjectJsonRead)->Arg (1000 / 16)->Arg (2000)->Arg (64000 / 16)->U
 void BM_ProjectDocumentJsonRead (benchmark::State& state)
 {
     auto root = makeRoot();
-    const auto text = bigProject (*root, (int) state.range (0)).loadFileAsString().toStdString();
+    const auto written = bigProject (*root, (int) state.range (0)).loadFileAsString().toStdString();
+    // With room to spare past its end, as the load reads a file.
+    std::string text;
+    text.reserve (written.size() + 65536);
+    text = written;
     for (auto _ : state)
     {
         juce::var document;

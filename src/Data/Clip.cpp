@@ -314,6 +314,14 @@ const juce::Identifier& ClipEventsReader::arrayKey() { return eventsKey; }
 
 void ClipEventsReader::beginArray() { reading = new ReadClipEvents(); }
 
+void ClipEventsReader::expectElements (size_t count)
+{
+    // Room for the plain events made at once, up to a bound: a text of
+    // millions of tiny elements of other forms reserves no more than that.
+    constexpr size_t mostReserved = 1u << 16;
+    static_cast<ReadClipEvents&> (*reading).events.reserve (std::min (count, mostReserved));
+}
+
 void ClipEventsReader::addElement (const ZeLib::JsonTokens& element)
 {
     auto& read = static_cast<ReadClipEvents&> (*reading);

@@ -89,6 +89,7 @@ public:
     static const juce::Identifier& arrayKey();
 
     void beginArray() override;
+    void expectElements (size_t count) override;
     void addElement (const ZeLib::JsonTokens& element) override;
     juce::var endArray() override;
 

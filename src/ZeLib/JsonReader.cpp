@@ -22,6 +22,7 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include "ZeLib/JsonParsers.h"
 #include "ZeLib/Log.h"
 #include "ZeLib/Utilities/Utf8.h"
 
@@ -38,6 +39,16 @@ namespace
 struct TextStream : rapidjson::StringStream
 {
     TextStream (const char* text, size_t size) : rapidjson::StringStream (text), end (text + size) {}
+    // The parser's UTF-8 check takes every byte a lead byte announces, even
+    // past a NUL that cuts the sequence short: past the end, bytes read as NUL
+    // (the stream still advances, as the parser counts on).
+    Ch Peek() const { return src_ < end ? *src_ : '\0'; }
+    Ch Take()
+    {
+        const Ch c = Peek();
+        ++src_;
+        return c;
+    }
     const char* const end;
 };
 
@@ -68,14 +79,6 @@ bool isJsonSpace (char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\
     while (isJsonSpace (*position))
         ++position;
     stream.src_ = position;
-}
-
-// An integer as the framework holds it: an int when it fits one.
-juce::var integerValue (juce::int64 value)
-{
-    if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
-        return juce::var ((int) value);
-    return juce::var (value);
 }
 
 // Why a parse stopped, when it was not a plain syntax error.
@@ -319,7 +322,7 @@ private:
     {
         if (capturedDepth > 0)
             return addCapturedToken ({ JsonToken::Kind::integer, nullptr, {}, value });
-        return add (integerValue (value));
+        return add (JsonParsers::integerValue (value));
     }
 
     bool addFloating (double value)
@@ -339,7 +342,7 @@ private:
 
     bool addCaptured (juce::var&& value)
     {
-        captured.push_back ({ JsonToken::Kind::value, nullptr, std::move (value) });
+        captured.push_back ({ JsonToken::Kind::value, nullptr, &capturedValues.emplace_back (std::move (value)) });
         if (capturedDepth == 1)
             takeCapturedElement();
         return true;
@@ -349,7 +352,10 @@ private:
     {
         arrayReader->addElement (captured);
         captured.clear();
-        otherKeys.clear();
+        if (! capturedValues.empty())
+            capturedValues.clear();
+        if (! otherKeys.empty())
+            otherKeys.clear();
     }
 
     bool open (juce::var container)
@@ -393,7 +399,7 @@ private:
         if (parent.array != nullptr)
             parent.array->add (value);
         else
-            parent.object->setProperty (pendingKey, value);
+            JsonParsers::setJsonProperty (*parent.object, pendingKey, value);
         return true;
     }
 
@@ -426,6 +432,7 @@ private:
     juce::Identifier capturedKey;
     int capturedDepth = 0;
     JsonTokens captured;
+    std::deque<juce::var> capturedValues;  // the scalars of captured tokens, which never move
     std::string lookupKey;
     std::unordered_map<std::string, juce::Identifier> knownKeys;  // its elements never move
     std::deque<juce::Identifier> otherKeys;                       // captured names past maxKnownKeys
@@ -442,8 +449,9 @@ bool fail (juce::var& result, juce::String* error, const juce::String& message)
     return false;
 }
 
-// bytes ends at its first NUL, at size.
-bool parseText (const char* const bytes, const size_t size, juce::var& result, juce::String* error, const JsonReadOptions& options)
+// bytes ends at its first NUL, at size; paddedBytes are readable from bytes on.
+bool parseText (const char* const bytes, const size_t size, const size_t paddedBytes, juce::var& result, juce::String* error,
+                const JsonReadOptions& options)
 {
     result = juce::var();
 
@@ -458,38 +466,8 @@ bool parseText (const char* const bytes, const size_t size, juce::var& result, j
 
     try
     {
-        VarBuilder builder (options);
-        // The stream ends at the text's NUL.
-        TextStream stream (bytes, size);
-        rapidjson::Reader reader;
-        // Text checked whole as UTF-8 passes the parser's check of each string.
-        const auto parsed = options.textIsValidUtf8 ? reader.Parse<parseFlags & ~rapidjson::kParseValidateEncodingFlag> (stream, builder)
-                                                    : reader.Parse<parseFlags> (stream, builder);
-        if (! parsed.IsError() && builder.refusal == Refusal::none)
-        {
-            result = builder.result;
-            return true;
-        }
-
-        if (builder.refusal == Refusal::none && parsed.Code() == rapidjson::kParseErrorNumberTooBig)
-            builder.refusal = Refusal::numberTooLong;
-
-        switch (builder.refusal)
-        {
-            case Refusal::tooDeep:
-                log ("ERROR: JSON text is nested deeper than {} levels", JsonLimits::maxDepth);
-                break;
-            case Refusal::numberTooLong:
-                log ("ERROR: JSON text holds a number too long to read");
-                break;
-            case Refusal::none:
-            case Refusal::syntax:
-                break;
-        }
-        if (builder.message.isNotEmpty())
-            return fail (result, error, builder.message);
-        return fail (result, error,
-                     juce::String (rapidjson::GetParseError_En (parsed.Code())) + " at byte " + juce::String ((juce::int64) parsed.Offset()));
+        return JsonParsers::readWithSimdjson (bytes, size, paddedBytes, result, options)
+            || JsonParsers::readWithRapidJson (bytes, size, result, error, options);
     }
     catch (const std::bad_alloc&)
     {
@@ -499,17 +477,76 @@ bool parseText (const char* const bytes, const size_t size, juce::var& result, j
 }
 } // namespace
 
+namespace JsonParsers
+{
+void setJsonProperty (juce::DynamicObject& object, const juce::Identifier& name, const juce::var& value)
+{
+    auto& properties = object.getProperties();
+    if (auto* existing = properties.getVarPointer (name))
+        *existing = value;
+    else
+        properties.set (name, value);
+}
+
+juce::var integerValue (juce::int64 value)
+{
+    if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
+        return juce::var ((int) value);
+    return juce::var (value);
+}
+
+bool readWithRapidJson (const char* const bytes, const size_t size, juce::var& result, juce::String* error, const JsonReadOptions& options)
+{
+    result = juce::var();
+    VarBuilder builder (options);
+    // The stream ends at the text's NUL.
+    TextStream stream (bytes, size);
+    rapidjson::Reader reader;
+    // Text checked whole as UTF-8 passes the parser's check of each string.
+    const auto parsed = options.textIsValidUtf8 ? reader.Parse<parseFlags & ~rapidjson::kParseValidateEncodingFlag> (stream, builder)
+                                                : reader.Parse<parseFlags> (stream, builder);
+    if (! parsed.IsError() && builder.refusal == Refusal::none)
+    {
+        result = builder.result;
+        return true;
+    }
+
+    if (builder.refusal == Refusal::none && parsed.Code() == rapidjson::kParseErrorNumberTooBig)
+        builder.refusal = Refusal::numberTooLong;
+
+    switch (builder.refusal)
+    {
+        case Refusal::tooDeep:
+            log ("ERROR: JSON text is nested deeper than {} levels", JsonLimits::maxDepth);
+            break;
+        case Refusal::numberTooLong:
+            log ("ERROR: JSON text holds a number too long to read");
+            break;
+        case Refusal::none:
+        case Refusal::syntax:
+            break;
+    }
+    if (builder.message.isNotEmpty())
+        return fail (result, error, builder.message);
+    return fail (result, error,
+                 juce::String (rapidjson::GetParseError_En (parsed.Code())) + " at byte " + juce::String ((juce::int64) parsed.Offset()));
+}
+} // namespace JsonParsers
+
 bool parseJson (const juce::String& text, juce::var& result, juce::String* error)
 {
     // The framework keeps its text as NUL-terminated UTF-8 (not necessarily
     // valid UTF-8): take its bytes as they are, the parser validates them.
     const char* const bytes = text.toRawUTF8();
-    return parseText (bytes, std::strlen (bytes), result, error, {});
+    const auto size = std::strlen (bytes);
+    return parseText (bytes, size, size + 1, result, error, {});
 }
 
 bool parseJson (const std::string& text, juce::var& result, juce::String* error, const JsonReadOptions& options)
 {
-    return parseText (text.c_str(), std::strlen (text.c_str()), result, error, options);
+    // The string's spare capacity is padding enough for simdjson when the
+    // caller has reserved it: the text is then not copied.
+    return parseText (text.c_str(), std::strlen (text.c_str()), text.capacity() + 1, result, error, options);
 }
 
 juce::var JsonToken::toVar() const
@@ -517,11 +554,11 @@ juce::var JsonToken::toVar() const
     switch (kind)
     {
         case Kind::integer:
-            return integerValue (integer);
+            return JsonParsers::integerValue (integer);
         case Kind::floating:
             return juce::var (floating);
         case Kind::value:
-            return value;
+            return value != nullptr ? *value : juce::var();
         case Kind::startObject:
         case Kind::endObject:
         case Kind::startArray:
@@ -548,7 +585,7 @@ juce::var makeJsonValue (const JsonTokens& element)
         else if (open.back().array != nullptr)
             open.back().array->add (value);
         else
-            open.back().object->setProperty (key, value);
+            JsonParsers::setJsonProperty (*open.back().object, key, value);
     };
     for (const auto& token : element)
     {

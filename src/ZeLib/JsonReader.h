@@ -1,10 +1,12 @@
 #pragma once
 
 // Every reader of this system's JSON goes through here. Text from files and
-// hosts is outside input: it is read by a strict, non-recursive parser that
-// takes only standard JSON, with limits on size, depth and numbers, and the
-// framework's values are built from what it reads. (The framework's own
-// parser recurses per bracket and accepts a looser dialect.)
+// hosts is outside input: it is read by strict, non-recursive parsers that
+// take only standard JSON, with limits on size, depth and numbers, and the
+// framework's values are built from what they read. (The framework's own
+// parser recurses per bracket and accepts a looser dialect.) simdjson reads
+// first, RapidJSON's reader whatever simdjson would read otherwise than it
+// (see JsonParsers.h): both give the same values and refusals.
 
 #include <string>
 #include <vector>
@@ -49,9 +51,12 @@ struct JsonToken
         floating,
         value
     };
+    // Plain data, so that an element's tokens are made and dropped without a
+    // call per token: what they point at is the reader's own, valid while it
+    // reads the element.
     Kind kind;
-    const juce::Identifier* key = nullptr;  // key: the reader's own, valid while it reads
-    juce::var value;                        // value: a string, a bool or null
+    const juce::Identifier* key = nullptr;  // key
+    const juce::var* value = nullptr;       // value: a string, a bool or null
     juce::int64 integer = 0;                // integer
     double floating = 0.0;                  // floating
 
@@ -67,13 +72,19 @@ juce::var makeJsonValue (const JsonTokens& element);
 // its own, for documents whose bulk is one kind of array (a song's events):
 // making a framework value for each of their elements costs several
 // allocations that the caller's form does without. Every limit and check of
-// parseJson applies to what it is handed.
+// parseJson applies to what it is handed. A read that simdjson gives up part
+// way is read again from the start by the other parser: beginArray then
+// begins afresh, and only a read that succeeds says what the arrays hold.
 class JsonArrayReader
 {
 public:
     virtual ~JsonArrayReader() = default;
     // An array opens as the value of the property.
     virtual void beginArray() = 0;
+    // How many elements the array just begun holds, when the parser knows it
+    // ahead (simdjson does; RapidJSON's reader does not): room can be made
+    // for them at once.
+    virtual void expectElements (size_t count) { juce::ignoreUnused (count); }
     // One of its elements, whole (its own brackets included). The tokens are
     // only valid during the call.
     virtual void addElement (const JsonTokens& element) = 0;

@@ -81,6 +81,30 @@ TEST (Utf8, OnlyShortestFormsOfScalarValuesAreValidAndDecodeToThemselves)
     EXPECT_EQ (escapedForLog ("Gu\xf0r\\n"), "Gu\\xf0r\\x5cn");
 }
 
+// Long texts are checked by another path than short ones: the same sequences,
+// at the start, in the middle and at the end of long ASCII text, are judged alike.
+TEST (Utf8, LongTextsAreJudgedAsShortOnes)
+{
+    const struct
+    {
+        std::string sequence;
+        bool valid;
+    } cases[] = {
+        { "\xc3\xb0", true }, { "\xe2\x82\xac", true }, { "\xf0\x9f\x8e\xb9", true }, { "\xf4\x8f\xbf\xbf", true },
+        { "\xf0", false }, { "\xc0\xae", false }, { "\xe0\x80\xae", false }, { "\xf0\x80\x80\xae", false },
+        { "\xc1\xbf", false }, { "\xed\xa0\x80", false }, { "\xf4\x90\x80\x80", false }, { "\xf8\x88\x80\x80\x80", false },
+        { "\xe2\x82", false }, { "\x80", false }, { "\xff", false }, { std::string ("\0", 1), true },
+    };
+    for (const auto& c : cases)
+        for (const size_t length : { 255u, 256u, 300u, 5000u })
+            for (const size_t at : { size_t (0), length / 2, length - c.sequence.size() })
+            {
+                auto text = std::string (length, 'a');
+                text.replace (at, c.sequence.size(), c.sequence);
+                EXPECT_EQ (isValidUtf8 (text), c.valid) << escapedForLog (c.sequence) << " at " << at << " of " << length;
+            }
+}
+
 TEST (PathInside, DecidesOnNormalisedComponentsAndEndsOnPathsTheFrameworkCannotShorten)
 {
     const juce::File folder ("/home/user/Content");

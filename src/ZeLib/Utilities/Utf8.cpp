@@ -5,12 +5,19 @@
 
 #include <fmt/format.h>
 #include <juce_core/juce_core.h>
+#include <simdjson.h>
 
 namespace Zelo::ZeLib::Utilities
 {
 
 bool isValidUtf8 (std::string_view text)
 {
+    // Long texts (whole files) through simdjson's vector check, as strict as
+    // the loop below and several times faster; short ones, most of them
+    // names, cost less in the loop.
+    if (text.size() >= 256)
+        return simdjson::validate_utf8 (text.data(), text.size());
+
     const auto* bytes = reinterpret_cast<const std::uint8_t*> (text.data());
     const std::size_t size = text.size();
     std::size_t i = 0;
