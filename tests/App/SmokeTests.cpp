@@ -219,8 +219,10 @@ TEST (ZeloVemoProgram, OpensItsWindowSaysHowItPaintsAndQuitsCleanlyOnSigterm)
         const auto deadline = juce::Time::getMillisecondCounter() + 30000;
         while (juce::Time::getMillisecondCounter() < deadline)
         {
+            // The window is mapped at a default size and given its own at its
+            // first paint, which a slow (sanitizer) build may not have reached yet.
             info = windowInfo (server.display, "Zelo Vemo");
-            if (info.isNotEmpty() && log.loadFileAsString().contains ("OpenGL "))
+            if (info.contains ("Width: 1024") && info.contains ("Height: 768") && log.loadFileAsString().contains ("OpenGL "))
                 break;
             juce::Thread::sleep (50);
         }
