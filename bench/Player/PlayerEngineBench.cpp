@@ -117,15 +117,23 @@ void BM_RenderEightBusyTracks (benchmark::State& state)
 // 40000 blocks: 213 s of audio, so the 99.99th percentile rests on four blocks.
 BENCHMARK (BM_RenderEightBusyTracks)->Iterations (40000)->Unit (benchmark::kMicrosecond);
 
-// One device block of a stopped song of five tracks whose tails have died out,
-// passed over at rest (argument 1) or rendered through the graph (0): the
-// idle program's audio thread runs this 187 times a second.
-void BM_IdleBlockOfFiveTracks (benchmark::State& state)
+// Out of line so that a profiler counts the measured blocks alone:
+// valgrind --tool=callgrind --toggle-collect='*measuredIdleBlock*'
+__attribute__ ((noinline)) void measuredIdleBlock (JucePlayer& player, std::vector<float>& left, std::vector<float>& right)
+{
+    player.render (left.data(), right.data(), (int32_t) left.size());
+}
+
+// One device block of a stopped song whose tails have died out, passed over
+// at rest (argument 1) or rendered through the graph (0): the idle program's
+// audio thread runs this 187 times a second. Sixteen tracks are the demo
+// song's count.
+void idleBlock (benchmark::State& state, int tracks)
 {
     constexpr double rate = 48000.0;
     constexpr int block = 256;
     QuietDelegate delegate;
-    auto player = makePlayer (delegate, 5, 4, rate, block);
+    auto player = makePlayer (delegate, tracks, 4, rate, block);
     player->setRestEnabled (state.range (0) != 0);
     player->setPlaying (true);
     std::vector<float> left (block), right (block);
@@ -138,12 +146,15 @@ void BM_IdleBlockOfFiveTracks (benchmark::State& state)
     const auto passedBefore = player->getBlocksPassedAtRest();
     for (auto _ : state)
     {
-        player->render (left.data(), right.data(), block);
+        measuredIdleBlock (*player, left, right);
         benchmark::DoNotOptimize (left.data());
     }
     state.counters["passed_at_rest"] = (double) (player->getBlocksPassedAtRest() - passedBefore) / (double) state.iterations();
 }
+void BM_IdleBlockOfFiveTracks (benchmark::State& state) { idleBlock (state, 5); }
+void BM_IdleBlockOfSixteenTracks (benchmark::State& state) { idleBlock (state, 16); }
 BENCHMARK (BM_IdleBlockOfFiveTracks)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_IdleBlockOfSixteenTracks)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
 void bounceSong (benchmark::State& state, int tracks, int voices, int firstPreset)
 {

@@ -58,7 +58,10 @@ void PreviewPlayProcessing::audioDeviceIOCallbackWithContext (const float* const
     // device manager sums this callback's outputs with the player's.
     juce::AudioBuffer<float> buffer (outputs, numOutputs, numSamples);
     buffer.clear();
-    mixer.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, numSamples));
+    // With nothing in the list the mixer would only take its lock to add
+    // nothing: almost every block, as previews are rare.
+    if (sourceCount.load() > 0)
+        mixer.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, numSamples));
 }
 
 void PreviewPlayProcessing::audioDeviceAboutToStart (juce::AudioIODevice* device)
@@ -73,6 +76,7 @@ void PreviewPlayProcessing::addSource (juce::AudioTransportSource* source)
         return;
     sources.add (source);
     mixer.addInputSource (source, false);
+    sourceCount.store (sources.size());
 }
 
 void PreviewPlayProcessing::removeSource (juce::AudioTransportSource* source)
@@ -81,6 +85,7 @@ void PreviewPlayProcessing::removeSource (juce::AudioTransportSource* source)
     if (index < 0)
         return;
     sources.remove (index);
+    sourceCount.store (sources.size());
     mixer.removeInputSource (source);
 }
 

@@ -73,6 +73,7 @@ private:
     juce::Array<juce::AudioTransportSource*> sources;
     std::vector<std::shared_ptr<juce::AudioTransportSource>> heldSources;
     juce::MixerAudioSource mixer;
+    std::atomic<int> sourceCount { 0 };  // the list's size, for the audio thread
 };
 
 } // namespace Zelo::Vemo::Data

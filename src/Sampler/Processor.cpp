@@ -39,6 +39,7 @@ void Processor::prepareToPlay (double sampleRate, int blockSize)
     monoScratch.setSize (2, juce::jmax (blockSize, 256), false, true, false);
     aheadBlock.setSize (2, juce::jmax (blockSize, 256), false, true, false);
     aheadSamples = 0;
+    aheadClearSamples = 0;
     if (auto* sampler = instance->sampler.get())
         sampler->prepare (sampleRate);
 }
@@ -50,7 +51,13 @@ bool Processor::renderAhead (juce::MidiBuffer& midi, int numSamples)
         return false;
 
     juce::AudioBuffer<float> block (aheadBlock.getArrayOfWritePointers(), 2, numSamples);
-    const bool passedWhole = renderBlock (block, midi);
+    // A block the sampler passed over is left as it was, cleared: at rest the
+    // next one needs no clearing either.
+    const bool alreadyClear = aheadClearSamples >= numSamples;
+    aheadClearSamples = 0;
+    const bool passedWhole = renderBlock (block, midi, ! alreadyClear);
+    if (passedWhole)
+        aheadClearSamples = numSamples;
     aheadSamples = numSamples;
     // A block the sampler passed over whole is the cleared one: no need to read it.
     return passedWhole || ZeLib::Utilities::isSilent (juce::dsp::AudioBlock<float> (block));
@@ -71,9 +78,10 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     renderBlock (buffer, midi);
 }
 
-bool Processor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+bool Processor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool clearFirst)
 {
-    buffer.clear();
+    if (clearFirst)
+        buffer.clear();
 
     std::unique_lock<std::mutex> guard (stateMutex, std::try_to_lock);
     if (! guard.owns_lock())

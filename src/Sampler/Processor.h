@@ -71,8 +71,9 @@ private:
     void loadState (const juce::var& parsed, std::shared_ptr<Data::Sampler>& replaced);
     // Renders the current Sampler into buffer (silence without one, or while
     // a load holds the state lock); true when the Sampler passed over the
-    // whole block, which is then the cleared one.
-    bool renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    // whole block, which is then the cleared one. clearFirst false: buffer
+    // is known to hold exact silence already.
+    bool renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool clearFirst = true);
 
     std::shared_ptr<Data::Instance> instance;
     std::mutex stateMutex;
@@ -80,6 +81,7 @@ private:
     juce::AudioBuffer<float> monoScratch; // written under stateMutex, read by the audio thread holding it
     juce::AudioBuffer<float> aheadBlock;  // sized by prepareToPlay, rendered into by renderAhead
     int aheadSamples = 0;                 // audio thread: length of the block held in aheadBlock, 0: none
+    int aheadClearSamples = 0;            // audio thread: leading frames of aheadBlock known to be exact zeros
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };

@@ -643,8 +643,7 @@ void Voice::passSilence (int numSamples)
 {
     // The rest of the slice under way, then the slices that start in the
     // block: a dormant voice's slice start only counts the slice it sleeps
-    // through, the same each time, so the first is run and the others are
-    // counted.
+    // through, the same each time, so they are all counted.
     if (samplesLeftInSlice > 0)
     {
         const int rest = std::min (numSamples, samplesLeftInSlice);
@@ -654,9 +653,13 @@ void Voice::passSilence (int numSamples)
     if (numSamples <= 0)
         return;
 
+    // What startSlice does to a dormant voice, for each slice at once: its
+    // filter holds exact zeros (snapping them changes nothing) and it stays
+    // silent, so only the owed LFO slices and the slice position move.
+    jassert (isDormant());
     const int slices = (numSamples + sliceLength - 1) / sliceLength;
-    startSlice();
-    lfoSlicesOwed += (std::uint64_t) (slices - 1);
+    lfoSlicesOwed += (std::uint64_t) slices;
+    sliceStartGain = sliceEndGain = 0.0;
     samplesLeftInSlice = slices * sliceLength - numSamples;
 }
 

@@ -272,7 +272,10 @@ void EffectSection::applySettings (const EffectSettings& wanted, bool force, boo
 
     insertChain.setDistortionEnabled (s.distoEnable);
     insertChain.setConvolutionEnabled (s.convolutionEnable);
-    insertChain.setOutputGainDecibels (s.outputGain);
+    // The gain's target only moves when the setting does; working out the
+    // same target again (a power per slice) would leave it where it is.
+    if (force || s.outputGain != applied.outputGain)
+        insertChain.setOutputGainDecibels (s.outputGain);
 
     const auto lowPassChanged = force || delay.lowPassFrequency != s.delayLPF;
     const auto highPassChanged = force || delay.highPassFrequency != s.delayHPF;
@@ -306,19 +309,28 @@ void EffectSection::applyDestinations (const EffectDestinations& wanted) noexcep
     d.distoInputGain = cleaned (wanted.distoInputGain, previous.distoInputGain, 0.0f, 60.0f);
     d.distoOutputGain = cleaned (wanted.distoOutputGain, previous.distoOutputGain, -48.0f, 20.0f);
 
-    reverbSendSmoother.setTargetValue (std::pow (d.reverbSend, sendCurve));
+    // The targets below only move when their destination does: the same
+    // values worked out again (powers, decibels) would leave them as they are.
+    const auto force = ! destinationsApplied;
+    if (force || d.reverbSend != previous.reverbSend)
+        reverbSendSmoother.setTargetValue (std::pow (d.reverbSend, sendCurve));
 
     delay.time = d.delayTime;
     delay.feedback = d.delayFeedback;
 
-    delaySendSmoother.setTargetValue (std::pow (d.delaySend, sendCurve));
+    if (force || d.delaySend != previous.delaySend)
+        delaySendSmoother.setTargetValue (std::pow (d.delaySend, sendCurve));
 
     auto& distortion = insertChain.getDistortion();
-    distortion.inputGainDb = d.distoInputGain;
-    distortion.outputGainDb = d.distoOutputGain;
-    distortion.update (false);
+    if (force || d.distoInputGain != previous.distoInputGain || d.distoOutputGain != previous.distoOutputGain)
+    {
+        distortion.inputGainDb = d.distoInputGain;
+        distortion.outputGainDb = d.distoOutputGain;
+        distortion.update (false);
+    }
 
     appliedDestinations = d;
+    destinationsApplied = true;
 }
 
 int EffectSection::processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept

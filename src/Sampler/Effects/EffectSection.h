@@ -244,6 +244,7 @@ private:
     std::atomic<bool> delayClearRequested { false };
     std::atomic<bool> reverbResetRequested { false };
     bool settingsApplied = false;
+    bool destinationsApplied = false;   // the send and distortion gain targets follow appliedDestinations
     bool firstSlice = true;             // the first slice after prepare or reset
     bool unitImpulseWanted = true;      // setting thread: the last request was the unit impulse
 

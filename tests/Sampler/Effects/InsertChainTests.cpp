@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -355,6 +357,76 @@ TEST (EffectSectionDistortion, GainChangesGlideOverTwentyMilliseconds)
     }
     EXPECT_NEAR (output.getSample (0, 4096 + 900), saturated, 1.0e-4f);
     EXPECT_NEAR (output.getSample (1, 8191), saturated, 1.0e-4f);
+}
+
+// Gains that move and come back, with the section prepared again or reset
+// on the way, end exactly where gains held steady all along are: the section
+// works a gain's target out again only when its setting moves, so a move it
+// missed would not be heard, and a return it missed would be.
+struct GainMove
+{
+    const char* name;
+    std::function<void (EffectSettings&, EffectDestinations&)> move;  // each makes the sound louder
+};
+
+struct BetweenSteps
+{
+    const char* name;
+    std::function<void (EffectSection&)> apply;
+};
+
+TEST (EffectSectionDistortion, GainsThatMoveAndComeBackEndWhereSteadyGainsAre)
+{
+    const double rate = 48000.0;
+    const GainMove moves[] = {
+        { "output gain", [] (EffectSettings& s, EffectDestinations&) { s.outputGain = 4.0f; } },
+        { "distortion input gain", [] (EffectSettings&, EffectDestinations& d) { d.distoInputGain = 30.0f; } },
+        { "distortion output gain", [] (EffectSettings&, EffectDestinations& d) { d.distoOutputGain = -1.0f; } },
+    };
+    const BetweenSteps betweens[] = {
+        { "straight back", [] (EffectSection&) {} },
+        { "prepared again", [rate] (EffectSection& s) { s.prepare (rate); } },
+        { "reset", [] (EffectSection& s) { s.reset(); } },
+    };
+    for (const auto& move : moves)
+        for (const auto& between : betweens)
+        {
+            const auto name = std::string (move.name) + ", " + between.name;
+            auto steady = insertOnly();
+            steady.distoEnable = true;
+            steady.distoTone = 3000.0f;
+            steady.outputGain = -3.0f;
+            EffectDestinations steadyGains;
+            steadyGains.distoInputGain = 12.0f;
+            steadyGains.distoOutputGain = -9.0f;
+            auto moved = steady;
+            auto movedGains = steadyGains;
+            move.move (moved, movedGains);
+
+            EffectSection moving, held;
+            ASSERT_TRUE (moving.prepare (rate));
+            ASSERT_TRUE (held.prepare (rate));
+            const auto input = makeNoise (2, 24576, 0.05f);
+            auto a = input, b = input;
+            // Steady, moved for a while, steady again: only the first section moves.
+            render (moving, a, steady, steadyGains, 256, 0, 4096);
+            render (moving, a, moved, movedGains, 256, 4096, 8192);
+            render (held, b, steady, steadyGains, 256, 0, 12288);
+            between.apply (moving);
+            between.apply (held);
+            render (moving, a, steady, steadyGains, 256, 12288, 12288);
+            render (held, b, steady, steadyGains, 256, 12288, 12288);
+
+            // The move is heard, and once the distortion's gains have glided
+            // back (0.02 s, 960 samples) nothing of it is left.
+            EXPECT_GT (peak (a, 0, 6144, 6144), 1.5f * peak (b, 0, 6144, 6144)) << name;
+            const int settled = 12288 + 2048;
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (std::memcmp (a.getReadPointer (ch, settled), b.getReadPointer (ch, settled),
+                                        sizeof (float) * (size_t) (a.getNumSamples() - settled)), 0)
+                    << name << ", channel " << ch;
+            EXPECT_GT (peak (a, 0, settled, a.getNumSamples() - settled), 0.01f) << name;
+        }
 }
 
 //==============================================================================
