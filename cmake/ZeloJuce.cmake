@@ -63,13 +63,19 @@ set(_zelo_gui_copy ${CMAKE_BINARY_DIR}/juce-patched/juce_gui_basics)
 file(MAKE_DIRECTORY ${_zelo_gui_copy}/native)
 configure_file(${_zelo_gui_module}/juce_gui_basics.cpp ${_zelo_gui_copy}/juce_gui_basics.cpp COPYONLY)
 find_program(ZELO_PATCH_PROGRAM patch REQUIRED)
+# Patched beside the copy and put in place only when it differs, so that a
+# reconfigure does not rebuild the module and relink every program.
+set(_zelo_gui_patched_file ${CMAKE_BINARY_DIR}/juce-patched/juce_linux_Windowing.cpp.new)
+file(REMOVE ${_zelo_gui_patched_file})
 execute_process(
-    COMMAND ${ZELO_PATCH_PROGRAM} --quiet --force -o ${_zelo_gui_copy}/native/juce_linux_Windowing.cpp
+    COMMAND ${ZELO_PATCH_PROGRAM} --quiet --force -o ${_zelo_gui_patched_file}
             ${_zelo_gui_module}/native/juce_linux_Windowing.cpp ${_zelo_gui_patch}
     RESULT_VARIABLE _zelo_gui_patched)
 if(NOT _zelo_gui_patched EQUAL 0)
     message(FATAL_ERROR "${_zelo_gui_patch} does not apply to ${_zelo_gui_module}/native/juce_linux_Windowing.cpp")
 endif()
+file(COPY_FILE ${_zelo_gui_patched_file} ${_zelo_gui_copy}/native/juce_linux_Windowing.cpp ONLY_IF_DIFFERENT)
+file(REMOVE ${_zelo_gui_patched_file})
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     ${_zelo_gui_patch} ${_zelo_gui_module}/native/juce_linux_Windowing.cpp)
 set_source_files_properties(${_zelo_gui_module}/juce_gui_basics.cpp
