@@ -1,7 +1,7 @@
 #include "Player/PresetReads.h"
 
 #include "Player/PresetFile.h"
-#include "ZeLib/JsonReader.h"
+#include "Sampler/Processor.h"
 
 namespace Zelo::Player
 {
@@ -46,13 +46,7 @@ bool PresetReads::samplerState (const std::string& path, juce::var& parsed)
     if (! file.loadFileAsData (bytes) || bytes.getSize() != (size_t) file.getSize())
         return false;
 
-    parsed = juce::var();
-    if (bytes.getSize() > 0)
-    {
-        const auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
-        if (! ZeLib::parseJson (text, parsed))
-            parsed = juce::var();
-    }
+    parsed = Sampler::Processor::parseState (bytes.getData(), (int) bytes.getSize());
     // A text that does not parse is read again by the next track, so that
     // every track that names it says so.
     if (inBatch && ! parsed.isVoid())

@@ -121,7 +121,7 @@ void Processor::getStateInformation (juce::MemoryBlock& destination)
     destination.replaceAll (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
-void Processor::setStateInformation (const void* data, int sizeInBytes)
+juce::var Processor::parseState (const void* data, int sizeInBytes)
 {
     juce::var parsed;
     if (data != nullptr && sizeInBytes > 0)
@@ -130,7 +130,12 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
         if (! ZeLib::parseJson (text, parsed))
             parsed = juce::var();
     }
-    setParsedState (parsed);
+    return parsed;
+}
+
+void Processor::setStateInformation (const void* data, int sizeInBytes)
+{
+    setParsedState (parseState (data, sizeInBytes));
 }
 
 void Processor::setParsedState (const juce::var& parsed)

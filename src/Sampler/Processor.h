@@ -50,6 +50,9 @@ public:
     // As setStateInformation, from a state text already parsed (a void value
     // for a text that was not JSON): tracks that share a state file parse it once.
     void setParsedState (const juce::var& parsed);
+    // The state text setStateInformation reads, parsed: a void value for an
+    // empty text or one that is not JSON.
+    static juce::var parseState (const void* data, int sizeInBytes);
 
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
