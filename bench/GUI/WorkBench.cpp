@@ -22,6 +22,7 @@
 #include "GUI/Work/Focus.h"
 #include "GUI/Work/TimelineView.h"
 #include "GUI/Work/Work.h"
+#include "RepaintRecorder.h"
 #include "ZeLib/Utilities/Drawing.h"
 
 namespace
@@ -94,31 +95,12 @@ void TimelinePaint (benchmark::State& state)
 }
 BENCHMARK (TimelinePaint)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 
-// Collects the areas a view asks to repaint (its cached image hears of each).
-struct RepaintCollector : juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        everything = true;
-        return true;
-    }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        areas.add (area);
-        return true;
-    }
-    void releaseResources() override {}
-    juce::RectangleList<int> areas;
-    bool everything = false;
-};
-
 // One level-timer step of the timeline while the song plays: the flash
 // decays, the play position moves on by a 30 ms tick of a 16-beat loop at
 // 120 beats per minute, and what the step asked to repaint is painted as the
 // window would. Not inlined, so that callgrind can count the steps alone
 // (--toggle-collect='*timelineStep*').
-[[gnu::noinline]] void timelineStep (TimelineSetup& setup, RepaintCollector& collector, juce::Image& image, int step)
+[[gnu::noinline]] void timelineStep (TimelineSetup& setup, ::Zelo::Test::RepaintRecorder& collector, juce::Image& image, int step)
 {
     constexpr float perStep = 0.03f / 8.0f;
     const float position = std::fmod ((float) step * perStep, 1.0f);
@@ -126,8 +108,7 @@ struct RepaintCollector : juce::CachedComponentImage
     if ((int) (std::fmod ((float) (step - 1) * perStep, 1.0f) * 16.0f) != beat)
         setup.view.lightBeat (1 + beat / 4, 1 + beat % 4);
     setup.position = position;
-    collector.areas.clear();
-    collector.everything = false;
+    collector.clear();
     setup.view.decayBeat();
     setup.view.repaintMovingParts();
     juce::RectangleList<int> region (collector.areas);
@@ -146,7 +127,7 @@ void TimelineStep (benchmark::State& state)
 {
     TimelineSetup setup (1.0f, 4, 32, 16.0);
     setup.view.setVisible (true); // a hidden view asks for no repaint
-    auto* collector = new RepaintCollector();
+    auto* collector = new ::Zelo::Test::RepaintRecorder();
     setup.view.setCachedComponentImage (collector); // the view owns it
     juce::Image image (juce::Image::ARGB, setup.view.getWidth(), setup.view.getHeight(), true, juce::SoftwareImageType());
     setup.view.paintEntireComponent (*std::make_unique<juce::Graphics> (image), true);

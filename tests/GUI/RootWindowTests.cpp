@@ -145,6 +145,16 @@ protected:
         return first < 0 ? -1 : (first + last) / 2;
     }
 
+    // How many pixels of the rows area's column x differ between two grabs.
+    static int pixelsChangedInColumn (const juce::Image& first, const juce::Image& second, int x, juce::Rectangle<int> rows)
+    {
+        int changed = 0;
+        for (int y = rows.getY(); y < rows.getBottom(); ++y)
+            if (first.getPixelAt (x, y) != second.getPixelAt (x, y))
+                ++changed;
+        return changed;
+    }
+
     float modelHeadX()
     {
         double length = 0.0;
@@ -211,11 +221,8 @@ TEST_F (RootWindow, TheTimelineShowsThePlayHeadMovingTheLoopAClickSetsAndTheEras
     // A frame of the level timer (33 ms at 120 bpm: about 8 points here) behind the model at most.
     EXPECT_NEAR ((float) firstX, firstModel, 16.0f);
     EXPECT_NEAR ((float) secondX, secondModel, 16.0f);
-    int changed = 0;
-    for (int y = rows.getY(); y < rows.getBottom(); ++y)
-        if (first.getPixelAt (secondX, y) != second.getPixelAt (secondX, y))
-            ++changed;
-    EXPECT_GT (changed, rows.getHeight() / 2) << "the pixels at the play head stayed the same";
+    EXPECT_GT (pixelsChangedInColumn (first, second, secondX, rows), rows.getHeight() / 2)
+        << "the pixels at the play head stayed the same";
 
     // Stopped: the play head leaves the window.
     project().togglePlay();
@@ -338,11 +345,8 @@ TEST_F (RootWindow, ARepaintAfterTheDisplayHasRestedReachesTheScreenPromptly)
     const int firstX = headMarkerX (first, rows), secondX = headMarkerX (second, rows);
     ASSERT_GE (firstX, 0) << "no play head in the window";
     EXPECT_GT (secondX, firstX + 10) << "the play head did not move in the window";
-    int changed = 0;
-    for (int y = rows.getY(); y < rows.getBottom(); ++y)
-        if (first.getPixelAt (secondX, y) != second.getPixelAt (secondX, y))
-            ++changed;
-    EXPECT_GT (changed, rows.getHeight() / 2) << "the pixels at the play head stayed the same";
+    EXPECT_GT (pixelsChangedInColumn (first, second, secondX, rows), rows.getHeight() / 2)
+        << "the pixels at the play head stayed the same";
     project().togglePlay();
     view->removeChildComponent (&swatch);
 }

@@ -8,6 +8,7 @@
 
 #include "GUI/Work/TimelineView.h"
 #include "GUI/Work/Work.h"
+#include "RepaintRecorder.h"
 #include "WorkTestSupport.h"
 
 namespace Zelo::Vemo::GUI::Test
@@ -16,6 +17,7 @@ namespace
 {
 
 using ::Zelo::Test::paintView;
+using ::Zelo::Test::RepaintRecorder;
 
 class Timeline : public WorkFixture
 {
@@ -259,31 +261,6 @@ TEST_F (Timeline, PaintingTwiceDrawsTheSameFlash)
     EXPECT_EQ (second.at (x, y), first.at (x, y));
     EXPECT_EQ (third.at (x, y), first.at (x, y));
 }
-
-// Records the areas the view asks to repaint (a cached image is told of every
-// repaint of its component).
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        everything = true;
-        return true;
-    }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        areas.add (area);
-        return true;
-    }
-    void releaseResources() override {}
-    void clear()
-    {
-        areas.clear();
-        everything = false;
-    }
-    juce::RectangleList<int> areas;
-    bool everything = false;
-};
 
 // While the song plays, the level timer's step repaints the play head's old
 // and new column and the stretch the rows' play position crossed, not the
