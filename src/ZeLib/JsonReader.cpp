@@ -1,7 +1,6 @@
 #include "ZeLib/JsonReader.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <deque>
 #include <cmath>
@@ -10,7 +9,6 @@
 #include <limits>
 #include <new>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -22,6 +20,7 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include "ZeLib/JsonKeyCache.h"
 #include "ZeLib/JsonParsers.h"
 #include "ZeLib/Log.h"
 #include "ZeLib/Utilities/Utf8.h"
@@ -211,7 +210,7 @@ public:
     bool Key (const char* name, rapidjson::SizeType length, bool)
     {
         // A name met just before passed the checks below then.
-        const auto* identifier = recentIdentifier (name, length);
+        const auto* identifier = keys.recent ({ name, length });
         if (identifier == nullptr)
         {
             // The framework cannot name a property with an empty name (or one
@@ -220,7 +219,7 @@ public:
                 return refuse (Refusal::syntax, "invalid property name");
             if (! Utilities::isValidUtf8 ({ name, length }))
                 return refuse (Refusal::syntax, "invalid UTF-8 in a property name");
-            identifier = &identifierFor (name, length);
+            identifier = &keys.identifierFor ({ name, length }, capturedDepth > 0);
         }
         if (capturedDepth > 0)
             captured.push_back ({ JsonToken::Kind::key, identifier, {} });
@@ -234,40 +233,6 @@ private:
     {
         const auto exponent = std::find_if (text, end, [] (char c) { return c == 'e' || c == 'E'; });
         return exponent != end && exponent + 1 != end && exponent[1] == '-';
-    }
-
-    // Documents repeat a few names many times over; each new name costs a
-    // look-up in the framework's shared, locked pool of names, and the names
-    // of an element come back element after element. The Identifier returned
-    // stays valid while this builder lives (one past maxKnownKeys: until the
-    // next name, or while its captured element is read).
-    const juce::Identifier* recentIdentifier (const char* name, size_t length) const
-    {
-        for (const auto* recent : recentKeys)
-            if (recent != nullptr && recent->first.size() == length && std::memcmp (recent->first.data(), name, length) == 0)
-                return &recent->second;
-        return nullptr;
-    }
-
-    const juce::Identifier& identifierFor (const char* name, size_t length)
-    {
-        lookupKey.assign (name, length);
-        auto known = knownKeys.find (lookupKey);
-        if (known == knownKeys.end())
-        {
-            juce::Identifier identifier (juce::String::fromUTF8 (name, (int) length));
-            if (knownKeys.size() >= maxKnownKeys)
-            {
-                if (capturedDepth > 0)
-                    return otherKeys.emplace_back (std::move (identifier));
-                uncachedKey = std::move (identifier);
-                return uncachedKey;
-            }
-            known = knownKeys.emplace (lookupKey, std::move (identifier)).first;
-        }
-        recentKeys[nextRecentKey] = &*known;
-        nextRecentKey = (nextRecentKey + 1) % recentKeys.size();
-        return known->second;
     }
 
     bool unexpectedNumber() { return refuse (Refusal::syntax, "number not read as text"); }
@@ -354,8 +319,7 @@ private:
         captured.clear();
         if (! capturedValues.empty())
             capturedValues.clear();
-        if (! otherKeys.empty())
-            otherKeys.clear();
+        keys.releaseKept();
     }
 
     bool open (juce::var container)
@@ -421,8 +385,6 @@ private:
         juce::DynamicObject* object;
     };
 
-    static constexpr size_t maxKnownKeys = 256;
-
     std::vector<Open> open_;
     juce::Identifier pendingKey;
     // The captured array being read: its property's name, how deep the
@@ -433,12 +395,7 @@ private:
     int capturedDepth = 0;
     JsonTokens captured;
     std::deque<juce::var> capturedValues;  // the scalars of captured tokens, which never move
-    std::string lookupKey;
-    std::unordered_map<std::string, juce::Identifier> knownKeys;  // its elements never move
-    std::deque<juce::Identifier> otherKeys;                       // captured names past maxKnownKeys
-    juce::Identifier uncachedKey;
-    std::array<const std::pair<const std::string, juce::Identifier>*, 4> recentKeys {};
-    size_t nextRecentKey = 0;
+    JsonParsers::JsonKeyCache keys;
 };
 
 bool fail (juce::var& result, juce::String* error, const juce::String& message)

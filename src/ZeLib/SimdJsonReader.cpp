@@ -8,13 +8,11 @@
 // reads the text again, to the same refusal in the same words.
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include <simdjson.h>
@@ -25,6 +23,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "ZeLib/JsonKeyCache.h"
 #include "ZeLib/JsonParsers.h"
 #include "ZeLib/Utilities/Utf8.h"
 
@@ -295,8 +294,7 @@ private:
         captured.clear();
         if (! capturedValues.empty())
             capturedValues.clear();
-        if (! otherKeys.empty())
-            otherKeys.clear();
+        keys.releaseKept();
     }
 
     void close()
@@ -317,40 +315,16 @@ private:
 
     // ---- property names
 
-    // Documents repeat a few names many times over: a name met just before is
-    // taken without a look-up, and each new name costs one look-up in the
-    // framework's shared, locked pool. Null for a name the framework cannot
-    // hold (empty, cut short by a NUL character, or no UTF-8). The name stays
-    // valid while this walker lives (one past maxKnownKeys: until the next
-    // name, or while its captured element is read).
+    // Null for a name the framework cannot hold (empty, cut short by a NUL
+    // character, or no UTF-8): a name met just before passed these checks.
     const juce::Identifier* identifierFor (std::string_view name)
     {
-        for (const auto* recent : recentKeys)
-            if (recent != nullptr && recent->first == name)
-                return &recent->second;
-
+        if (const auto* recent = keys.recent (name))
+            return recent;
         if (name.empty() || std::memchr (name.data(), '\0', name.size()) != nullptr || ! Utilities::isValidUtf8 (name))
             return nullptr;
-        lookupKey.assign (name.data(), name.size());
-        auto known = knownKeys.find (lookupKey);
-        if (known == knownKeys.end())
-        {
-            juce::Identifier identifier (juce::String::fromUTF8 (name.data(), (int) name.size()));
-            if (knownKeys.size() >= maxKnownKeys)
-            {
-                if (capturedDepth > 0)
-                    return &otherKeys.emplace_back (std::move (identifier));
-                uncachedKey = std::move (identifier);
-                return &uncachedKey;
-            }
-            known = knownKeys.emplace (lookupKey, std::move (identifier)).first;
-        }
-        recentKeys[nextRecentKey] = &*known;
-        nextRecentKey = (nextRecentKey + 1) % recentKeys.size();
-        return &known->second;
+        return &keys.identifierFor (name, capturedDepth > 0);
     }
-
-    static constexpr size_t maxKnownKeys = 256;
 
     const juce::Identifier arrayKey;
     JsonArrayReader* const arrayReader;
@@ -363,13 +337,7 @@ private:
     int capturedDepth = 0;
     JsonTokens captured;
     std::deque<juce::var> capturedValues;  // the scalars of captured tokens, which never move
-
-    std::string lookupKey;
-    std::unordered_map<std::string, juce::Identifier> knownKeys;  // its elements never move
-    std::deque<juce::Identifier> otherKeys;                       // captured names past maxKnownKeys
-    juce::Identifier uncachedKey;
-    std::array<const std::pair<const std::string, juce::Identifier>*, 4> recentKeys {};
-    size_t nextRecentKey = 0;
+    JsonKeyCache keys;
 };
 // A thread's parser, marked in use while a read has it.
 struct ThreadParser

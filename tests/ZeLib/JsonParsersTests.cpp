@@ -44,8 +44,15 @@ struct Read
     std::string values, error, log, elements;
 };
 
+enum class Parser
+{
+    reference,  // RapidJSON's reader alone
+    simdjson,   // simdjson alone, the text padded by its NUL
+    both        // parseJson: simdjson first, the reference for the rest
+};
+
 // The key "events" is captured when captureEvents is set.
-Read readWith (bool reference, const std::string& text, bool captureEvents)
+Read readWith (Parser parser, const std::string& text, bool captureEvents)
 {
     Read read;
     juce::var result;
@@ -56,8 +63,12 @@ Read readWith (bool reference, const std::string& text, bool captureEvents)
         options = { "events", &reader };
     Zelo::Test::CapturedOutput output;
     const auto size = std::strlen (text.c_str());
-    read.accepted = reference ? JsonParsers::readWithRapidJson (text.c_str(), size, result, &error, options)
-                              : parseJson (text, result, &error, options);
+    switch (parser)
+    {
+        case Parser::reference: read.accepted = JsonParsers::readWithRapidJson (text.c_str(), size, result, &error, options); break;
+        case Parser::simdjson: read.accepted = JsonParsers::readWithSimdjson (text.c_str(), size, size + 1, result, options); break;
+        case Parser::both: read.accepted = parseJson (text, result, &error, options); break;
+    }
     read.values = describeJson (result);
     read.error = error.toStdString();
     read.log = output.out();
@@ -258,14 +269,14 @@ TEST (JsonParsers, SimdjsonFirstReadsEveryDocumentAsTheReferenceDoes)
         for (const bool captureEvents : { false, true })
         {
             SCOPED_TRACE (testing::Message() << (captureEvents ? "captured: " : "") << c.text.substr (0, 80));
-            const auto reference = readWith (true, c.text, captureEvents);
+            const auto reference = readWith (Parser::reference, c.text, captureEvents);
             if (c.text.find_first_not_of (" \t\r\n") == std::string::npos || c.text[0] == '\0')
             {
                 // parseJson refuses empty text before either parser.
-                EXPECT_FALSE (readWith (false, c.text, captureEvents).accepted);
+                EXPECT_FALSE (readWith (Parser::both, c.text, captureEvents).accepted);
                 continue;
             }
-            const auto combined = readWith (false, c.text, captureEvents);
+            const auto combined = readWith (Parser::both, c.text, captureEvents);
             EXPECT_EQ (combined.accepted, reference.accepted);
             EXPECT_EQ (combined.values, reference.values);
             EXPECT_EQ (combined.error, reference.error);
@@ -277,25 +288,18 @@ TEST (JsonParsers, SimdjsonFirstReadsEveryDocumentAsTheReferenceDoes)
                 EXPECT_EQ (combined.elements, reference.elements);
             }
 
-            juce::var fast;
-            DescribingArrayReader reader;
-            JsonReadOptions options;
-            if (captureEvents)
-                options = { "events", &reader };
-            Zelo::Test::CapturedOutput output;
-            const auto size = std::strlen (c.text.c_str());
-            const bool taken = JsonParsers::readWithSimdjson (c.text.c_str(), size, size + 1, fast, options);
-            EXPECT_EQ (output.out(), "") << "simdjson leaves every message to the reference";
-            EXPECT_EQ (taken, c.fast == Fast::takes);
-            if (taken)
+            const auto fast = readWith (Parser::simdjson, c.text, captureEvents);
+            EXPECT_EQ (fast.log, "") << "simdjson leaves every message to the reference";
+            EXPECT_EQ (fast.accepted, c.fast == Fast::takes);
+            if (fast.accepted)
             {
                 EXPECT_TRUE (reference.accepted) << "simdjson took a text the reference refuses";
-                EXPECT_EQ (describeJson (fast), reference.values);
-                EXPECT_EQ (reader.handed, reference.elements);
+                EXPECT_EQ (fast.values, reference.values);
+                EXPECT_EQ (fast.elements, reference.elements);
             }
             else
             {
-                EXPECT_TRUE (fast.isVoid());
+                EXPECT_EQ (fast.values, describeJson (juce::var())) << "a text simdjson leaves has no result";
             }
         }
     }
