@@ -2,8 +2,8 @@
 // never take a text that RapidJSON's reader refuses, and what it takes it must
 // read to the same values, number kinds and array elements; parseJson (the
 // two together) must accept, refuse and word its refusals as the reference.
-// Each text is read plain and with the arrays named "events" captured, from a
-// buffer padded for simdjson and from one it has to copy.
+// Each text is read twice: plain, from a buffer simdjson has to copy, and with
+// the arrays named "events" captured, from a buffer padded for simdjson.
 
 #include <cstddef>
 #include <cstdint>
